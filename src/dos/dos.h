@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavix {
+
+// DOS error numbers (interrupt 21h), as the program sees them.
+namespace doserr {
+inline constexpr int kOk = 0;
+inline constexpr int kInvalidFunction = 1;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyHandles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidAccess = 12;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kLockViolation = 33;
+inline constexpr int kFileExists = 80;
+}  // namespace doserr
+
+// Critical-error numbers (what interrupt 24h would be told).
+namespace criterr {
+inline constexpr int kNone = -1;
+inline constexpr int kWriteProtect = 0;
+inline constexpr int kUnknownUnit = 1;
+inline constexpr int kNotReady = 2;
+inline constexpr int kSeekError = 6;
+inline constexpr int kUnknownMedia = 7;
+inline constexpr int kWriteFault = 10;
+inline constexpr int kReadFault = 11;
+inline constexpr int kGeneralFailure = 12;
+}  // namespace criterr
+
+// DOS attribute bits.
+namespace dosattr {
+inline constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
+                              kDirectory = 0x10, kArchive = 0x20;
+}
+
+// One directory entry as a directory search reports it.
+struct FindEntry {
+  std::string name;          // as DOS shows it: upper case 8.3 name or short alias
+  std::uint8_t attr = 0;
+  std::uint32_t size = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time, even seconds
+};
+
+// The state of one directory search (the find record of the disk transfer area).
+struct FindState {
+  std::vector<FindEntry> matches;
+  std::size_t next = 0;
+};
+
+// The DOS personality: files by handle, directory search, current drive and directory.
+// Paths are DOS paths ("C:\HOME\SYSOP\WELCOME", "GEN\WELCOME", "..").
+// Every call returns a DOS error number, 0 for success. A device error during a call goes
+// through the critical-error path: CriticalError() then reports its number until the next call.
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // 3Dh. mode = access (0 read, 1 write, 2 read/write) + share x 16
+  // (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none).
+  virtual int Open(std::string_view path, std::uint8_t mode, std::uint16_t& handle) = 0;
+  // 5Bh: creates a new file for writing; fails with kFileExists when the name exists, and
+  // never follows or replaces an existing name, even one that appears meanwhile.
+  virtual int CreateNew(std::string_view path, std::uint16_t& handle) = 0;
+  virtual int Close(std::uint16_t handle) = 0;  // 3Eh
+  virtual int Read(std::uint16_t handle, void* buffer, std::uint32_t count, std::uint32_t& got) = 0;
+  // 40h. A count of 0 sets the file's length to the current position.
+  virtual int Write(std::uint16_t handle, const void* data, std::uint32_t count,
+                    std::uint32_t& written) = 0;
+  // 42h. method 0 from the start, 1 from the current position, 2 from the end.
+  virtual int Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) = 0;
+  virtual int Delete(std::string_view path) = 0;  // 41h
+
+  // 4Eh / 4Fh. Normal files always match; the mask adds hidden, system and directories.
+  virtual int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state,
+                        FindEntry& found) = 0;
+  virtual int FindNext(FindState& state, FindEntry& found) = 0;
+
+  virtual int CurrentDrive() = 0;            // 19h: 0 is A
+  virtual void SelectDrive(int drive) = 0;   // 0Eh: 0 is A; a drive that does not exist changes nothing
+  // 47h: drive 0 is the default drive, 1 is A. The directory without drive and leading backslash.
+  virtual int GetCurrentDir(int drive, std::string& dir) = 0;
+  virtual int ChangeDir(std::string_view path) = 0;  // 3Bh
+  // 36h: total bytes of the drive (0 default, 1 A), capped to 32 bits.
+  virtual int DiskSize(int drive, std::uint32_t& bytes) = 0;
+
+  virtual int ExtendedError() = 0;   // 59h: extended error of the last failed call
+  virtual int CriticalError() = 0;   // criterr number noted during the last call, or kNone
+};
+
+}  // namespace tavix

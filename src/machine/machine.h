@@ -1,0 +1,81 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+#include "machine/backend.h"
+#include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
+#include "machine/video_page.h"
+
+namespace tavix {
+
+class Dos;
+
+// Text cursor as the BIOS keeps it: 1-based position and the scan-line shape.
+struct Cursor {
+  int row = 1;
+  int col = 1;
+  std::uint8_t startLine = 6;  // bit 5 set hides the cursor, as on the PC
+  std::uint8_t endLine = 7;
+  bool Visible() const { return (startLine & 0x20) == 0; }
+  bool operator==(const Cursor&) const = default;
+};
+
+// The emulated PC: one text page, cursor, keyboard, mouse driver, clock, speaker and DOS.
+// The program reaches the outside world only through it.
+class Machine {
+ public:
+  using Nanos = std::chrono::nanoseconds;
+  static constexpr Nanos kTick{54'925'439};        // 1 / 18.2065 s
+  static constexpr Nanos kRetrace{31'777};         // 1 / 31469 s, one VGA scan line
+  static constexpr Nanos kPollInterval{20'000'000};  // how long an idle poll blocks
+
+  Machine(Backend& backend, Dos& dos) : backend_(backend), dos_(dos) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  VideoPage& Video() { return video_; }
+  const VideoPage& Video() const { return video_; }
+  Cursor& GetCursor() { return cursor_; }
+  const Cursor& GetCursor() const { return cursor_; }
+  Keyboard& Keys() { return keyboard_; }
+  const Keyboard& Keys() const { return keyboard_; }
+  MouseDriver& Mouse() { return mouse_; }
+  const MouseDriver& Mouse() const { return mouse_; }
+  Dos& Disk() { return dos_; }
+
+  // BIOS video mode: 3 (colour text) or 7 (monochrome text).
+  int videoMode = 3;
+
+  // Presents, then takes input; when no key (nor, with `mouse`, a button press) is
+  // pending, blocks for at most the poll interval so that idle loops do not burn a core.
+  void PollInput(bool mouse);
+  // Presents and takes pending input without waiting.
+  void TakeInput();
+  // The BIOS time-of-day tick counter.
+  std::uint32_t Ticks();
+  // Presents and returns at the next change of the tick counter.
+  void WaitTickChange();
+  // Presents and waits for `count` starts of a horizontal retrace.
+  void WaitRetraces(std::uint32_t count);
+  // Timer channel 2 and the speaker gate.
+  void SpeakerOn(int hz);
+  void SpeakerOff();
+  bool SpeakerIsOn() const { return speakerOn_; }
+  // Character 7 written to the console.
+  void Beep();
+  // Shows the page now.
+  void Present();
+
+ private:
+  Backend& backend_;
+  Dos& dos_;
+  VideoPage video_;
+  Cursor cursor_;
+  Keyboard keyboard_;
+  MouseDriver mouse_;
+  bool speakerOn_ = false;
+  int speakerHz_ = 0;
+};
+
+}  // namespace tavix

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+
+namespace tavix {
+
+// The emulated mouse driver (interrupt 33h): a virtual 640x200 screen, 8x8 pixels per text cell.
+class MouseDriver {
+ public:
+  enum Button { kLeft = 0, kRight = 1 };
+
+  // Whether the hardware side has a mouse at all (a terminal with mouse reporting).
+  bool installed = false;
+
+  // --- driver functions the program calls ---
+  // Function 0: resets the driver. Returns the button word (FFFFh, two buttons) or 0 for no mouse.
+  std::uint16_t Reset();
+  void Show();  // function 1
+  void Hide();  // function 2
+  int X() const { return x_; }
+  int Y() const { return y_; }
+  void SetPos(int x, int y);          // function 4, clamped to the limits
+  void SetXLimits(int lo, int hi);    // function 7
+  void SetYLimits(int lo, int hi);    // function 8
+  int TakePresses(Button b);          // function 5: presses since the last call, then cleared
+  int PendingPresses(Button b) const { return presses_[b]; }
+  unsigned HeldButtons() const { return held_; }  // function 3/6 button status: bit 0 left, bit 1 right
+
+  bool PointerVisible() const { return installed && visibility_ == 0; }
+  int Visibility() const { return visibility_; }
+  int Row() const { return y_ / 8 + 1; }
+  int Col() const { return x_ / 8 + 1; }
+
+  // --- hardware side: what the backend reports ---
+  void MovedToCell(int row, int col);
+  void Pressed(Button b);
+  void Released(Button b);
+
+ private:
+  void Clamp();
+
+  int visibility_ = -1;
+  int x_ = 320, y_ = 96;
+  int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
+  int presses_[2] = {0, 0};
+  unsigned held_ = 0;
+};
+
+}  // namespace tavix
