@@ -12,7 +12,7 @@ class Backend {
   virtual ~Backend() = default;
 
   // Show the machine's page, cursor and pointer now. Sends only what changed.
-  virtual void Present(const Machine& machine) = 0;
+  virtual void Present(Machine& machine) = 0;
   // Move pending input (keys, mouse) into the machine. When none is pending, wait up to
   // `timeout` for some; a zero timeout never waits.
   virtual void Pump(Machine& machine, Nanos timeout) = 0;

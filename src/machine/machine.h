@@ -1,6 +1,8 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "machine/backend.h"
 #include "machine/keyboard.h"
@@ -10,6 +12,15 @@
 namespace tavix {
 
 class Dos;
+
+// A move of whole rows that the screen services made (full-width rows top..bottom, 1-based,
+// by `lines` rows, positive up, negative down). The terminal can repeat it with its scroll
+// region instead of redrawing the rows.
+struct ScrollHint {
+  int top = 1;
+  int bottom = 25;
+  int lines = 0;
+};
 
 // Text cursor as the BIOS keeps it: 1-based position and the scan-line shape.
 struct Cursor {
@@ -66,6 +77,9 @@ class Machine {
   void Beep();
   // Shows the page now.
   void Present();
+  // Row moves since the last present, oldest first; the presenter takes them.
+  void NoteScroll(ScrollHint hint) { scrolls_.push_back(hint); }
+  std::vector<ScrollHint> TakeScrollHints() { return std::exchange(scrolls_, {}); }
 
  private:
   Backend& backend_;
@@ -76,6 +90,7 @@ class Machine {
   MouseDriver mouse_;
   bool speakerOn_ = false;
   int speakerHz_ = 0;
+  std::vector<ScrollHint> scrolls_;
 };
 
 }  // namespace tavix
