@@ -1,0 +1,124 @@
+#include "scripted/scripted_backend.h"
+
+#include <algorithm>
+
+#include "machine/machine.h"
+
+namespace tavix {
+
+ScriptedBackend& ScriptedBackend::Add(Item item) {
+  item.delay = std::exchange(pendingDelay_, Nanos{0});
+  script_.push_back(std::move(item));
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::Key(KeyWord key) {
+  Item i{Item::kKey};
+  i.key = key;
+  return Add(std::move(i));
+}
+
+ScriptedBackend& ScriptedBackend::Type(std::string_view text) {
+  for (char c : text) Char(static_cast<std::uint8_t>(c));
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::MoveMouse(int row, int col) {
+  Item i{Item::kMove};
+  i.row = row, i.col = col;
+  return Add(std::move(i));
+}
+
+ScriptedBackend& ScriptedBackend::Press(MouseDriver::Button b) {
+  Item i{Item::kPress};
+  i.button = b;
+  return Add(std::move(i));
+}
+
+ScriptedBackend& ScriptedBackend::Release(MouseDriver::Button b) {
+  Item i{Item::kRelease};
+  i.button = b;
+  return Add(std::move(i));
+}
+
+ScriptedBackend& ScriptedBackend::Click(int row, int col, MouseDriver::Button b) {
+  return MoveMouse(row, col).Press(b).Release(b);
+}
+
+ScriptedBackend& ScriptedBackend::After(Nanos delay) {
+  pendingDelay_ += delay;
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::AfterTicks(int ticks) {
+  return After(ticks * std::chrono::duration_cast<Nanos>(Machine::kTick));
+}
+
+ScriptedBackend& ScriptedBackend::Then(std::function<void(Machine&)> step) {
+  Item i{Item::kStep};
+  i.step = std::move(step);
+  return Add(std::move(i));
+}
+
+void ScriptedBackend::Present(Machine& machine) {
+  ++presents_;
+  machine.TakeScrollHints();
+}
+
+bool ScriptedBackend::ApplyDue(Machine& machine) {
+  while (!script_.empty() && NextDue() <= now_) {
+    Item item = std::move(script_.front());
+    script_.pop_front();
+    lastApplied_ = now_;
+    switch (item.kind) {
+      case Item::kKey:
+        machine.Keys().Push(item.key);
+        return true;
+      case Item::kMove:
+        machine.Mouse().MovedToCell(item.row, item.col);
+        break;
+      case Item::kPress:
+        machine.Mouse().Pressed(item.button);
+        return true;
+      case Item::kRelease:
+        machine.Mouse().Released(item.button);
+        return true;
+      case Item::kStep:
+        item.step(machine);
+        break;
+    }
+  }
+  return false;
+}
+
+void ScriptedBackend::Pump(Machine& machine, Nanos timeout) {
+  if (ApplyDue(machine) || timeout <= Nanos{0}) return;
+  if (script_.empty()) throw ScriptEnded();
+  // Nothing due yet: the idle poll lets time pass, up to the next item.
+  now_ = std::min(now_ + timeout, std::max(now_, NextDue()));
+  ApplyDue(machine);
+}
+
+void ScriptedBackend::SleepUntil(Machine& machine, Nanos deadline) {
+  // Input that falls due while the program sleeps is queued at its own time.
+  while (!script_.empty() && NextDue() <= deadline) {
+    now_ = std::max(now_, NextDue());
+    ApplyDue(machine);
+  }
+  now_ = std::max(now_, deadline);
+}
+
+void ScriptedBackend::Speaker(bool on, int hz) {
+  if (on) {
+    if (!soundOpen_) {
+      sounds_.push_back({{}, now_, now_});
+      soundOpen_ = true;
+    }
+    sounds_.back().hz.push_back(hz);
+  } else if (soundOpen_) {
+    sounds_.back().end = now_;
+    soundOpen_ = false;
+  }
+}
+
+}  // namespace tavix
