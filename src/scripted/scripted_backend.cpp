@@ -13,7 +13,7 @@ ScriptedBackend& ScriptedBackend::Add(Item item) {
 }
 
 ScriptedBackend& ScriptedBackend::Key(KeyWord key) {
-  Item i{Item::kKey};
+  Item i(Item::kKey);
   i.key = key;
   return Add(std::move(i));
 }
@@ -24,19 +24,19 @@ ScriptedBackend& ScriptedBackend::Type(std::string_view text) {
 }
 
 ScriptedBackend& ScriptedBackend::MoveMouse(int row, int col) {
-  Item i{Item::kMove};
+  Item i(Item::kMove);
   i.row = row, i.col = col;
   return Add(std::move(i));
 }
 
 ScriptedBackend& ScriptedBackend::Press(MouseDriver::Button b) {
-  Item i{Item::kPress};
+  Item i(Item::kPress);
   i.button = b;
   return Add(std::move(i));
 }
 
 ScriptedBackend& ScriptedBackend::Release(MouseDriver::Button b) {
-  Item i{Item::kRelease};
+  Item i(Item::kRelease);
   i.button = b;
   return Add(std::move(i));
 }
@@ -55,7 +55,7 @@ ScriptedBackend& ScriptedBackend::AfterTicks(int ticks) {
 }
 
 ScriptedBackend& ScriptedBackend::Then(std::function<void(Machine&)> step) {
-  Item i{Item::kStep};
+  Item i(Item::kStep);
   i.step = std::move(step);
   return Add(std::move(i));
 }

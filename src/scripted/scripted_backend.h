@@ -59,7 +59,9 @@ class ScriptedBackend : public Backend {
 
  private:
   struct Item {
-    enum Kind { kKey, kMove, kPress, kRelease, kStep } kind;
+    enum Kind { kKey, kMove, kPress, kRelease, kStep };
+    explicit Item(Kind k) : kind(k) {}
+    Kind kind;
     KeyWord key{};
     int row = 0, col = 0;
     MouseDriver::Button button = MouseDriver::kLeft;
