@@ -1,0 +1,68 @@
+#include "viewer/macros.h"
+
+#include <array>
+#include <ctime>
+#include <string_view>
+
+#include "viewer/two_digit.h"
+
+namespace tavix {
+
+namespace {
+
+enum class Effect { kNone, kClearP, kClearQ, kSetP, kSetQ, kDate };
+
+struct Macro {
+  std::string_view text;
+  std::string_view replacement;
+  Effect effect;
+};
+
+// The order matters: a removal can join the text around it into a macro
+// that a later entry then finds.
+constexpr std::array<Macro, 10> kMacros{{
+    {"@PON@", "", Effect::kClearP},
+    {"@QON@", "", Effect::kClearQ},
+    {"@POFF@", "", Effect::kSetP},
+    {"@QOFF@", "", Effect::kSetQ},
+    {"@CLS@", "", Effect::kNone},
+    {"@DATAPHONE@", "999 555-1212", Effect::kNone},
+    {"@HOMEPHONE@", "999 555-1212", Effect::kNone},
+    {"@SYSDATE@", "", Effect::kDate},
+    {"@LASTDATEON@", "", Effect::kDate},
+    {"@SYSTIME@", "12:00", Effect::kNone},
+}};
+
+// MM-DD-YY.
+std::string DateText(const MacroDate& date) {
+  return TwoDigitField(date.month) + "-" + TwoDigitField(date.day) + "-" +
+         TwoDigitField(date.year);
+}
+
+}  // namespace
+
+MacroDate TodayLocal() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void SubstituteMacros(std::string& line, MacroStates& states, const MacroDate& today) {
+  for (const Macro& macro : kMacros) {
+    const std::size_t at = line.find(macro.text);
+    if (at == std::string::npos) continue;
+    std::string replacement(macro.replacement);
+    switch (macro.effect) {
+      case Effect::kClearP: states.p = false; break;
+      case Effect::kClearQ: states.q = false; break;
+      case Effect::kSetP: states.p = true; break;
+      case Effect::kSetQ: states.q = true; break;
+      case Effect::kDate: replacement = DateText(today); break;
+      case Effect::kNone: break;
+    }
+    line.replace(at, macro.text.size(), replacement);
+  }
+}
+
+}  // namespace tavix
