@@ -1,0 +1,25 @@
+#pragma once
+#include <string_view>
+
+#include "viewer/program_state.h"
+
+namespace tavix {
+
+struct Console;
+
+// Output at the cursor in the print colour, with the PC's scrolling rules: rows 1 to 24
+// scroll, row 25 never does, and column 80 never scrolls.
+class CursorText {
+ public:
+  CursorText(Console& con, ProgramState& state) : con_(con), state_(state) {}
+  void Print(std::string_view text);
+  void LineFeed();
+  // Fills the screen with spaces in the print colour and homes the cursor.
+  void ClearScreen();
+
+ private:
+  Console& con_;
+  ProgramState& state_;
+};
+
+}  // namespace tavix

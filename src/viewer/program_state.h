@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+
+namespace tavix {
+
+// Foreground 0-31 (16-31 blinking) and background 0-15, as the program holds colours.
+struct Colour {
+  int fg = 7;
+  int bg = 0;
+  std::uint8_t Attr() const { return MakeAttr(fg, bg); }
+  bool operator==(const Colour&) const = default;
+};
+
+// The attributes of the title and status lines, messages and command box.
+namespace attrs {
+inline constexpr std::uint8_t kBars = 0x70;
+inline constexpr std::uint8_t kLoadError = 0x07;
+inline constexpr std::uint8_t kCommandWaiting = 0xF4;
+inline constexpr std::uint8_t kCommandTyped = 0x74;
+inline constexpr std::uint8_t kOverflow = 0x8C;
+}  // namespace attrs
+
+// The three attributes of the file-selection dialog.
+struct DialogAttrs {
+  std::uint8_t normal = 0x30;
+  std::uint8_t hot = 0x3B;
+  std::uint8_t field = 0x1E;
+};
+
+// The one program state of a run.
+struct ProgramState {
+  ScreenImage dosScreen{};      // the screen as found at start
+  int startRow = 1;             // cursor row at start
+  char startDrive = 'C';
+  std::string startDir = "\\";  // "\" and the start drive's directory
+  bool colourAdapter = true;
+  bool colourMode = true;
+  bool mousePresent = false;
+  bool pointerShown = false;
+  std::string fileSpec;         // as typed, later the loaded file's name; shown on the title line
+  std::string openName;         // the name the loader opens, relative to the current directory
+  std::string workingSpec;
+  std::string namePattern = "*.*";
+  std::string infoName = "*.*";
+  bool direct = false;
+  Colour printColour{7, 0};
+  DialogAttrs dialog;
+  std::optional<RectBuffer> commandScreen;  // rows 1-25 while A, T, C or H runs
+};
+
+}  // namespace tavix

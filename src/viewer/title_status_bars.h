@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tavix {
+
+struct Console;
+
+// "Tavix 1.2 ß2 ■ ... ■ ": the 38 characters before the file name on row 1.
+std::string TitleText();
+// Row 1: the title text and the name, cut or padded to 79 characters; column 80 blank.
+void DrawTitleBar(Console& con, std::string_view name, int row = 1);
+// Row 25: the command list and the empty "Line ... of ..." fields.
+void DrawStatusBar(Console& con);
+// A number right-aligned in 5 columns; of a longer number the last 5 digits.
+std::string NumberField(long n);
+
+}  // namespace tavix

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "viewer/command_tail.h"
+#include "viewer/linux_command_line.h"
+
+namespace tavix {
+namespace {
+
+struct TailCase {
+  const char* tail;
+  const char* spec;
+  const char* option;
+};
+
+class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandTailTest, SplitsSpecificationAndSwitch) {
+  CommandTail t = ReadCommandTail(GetParam().tail);
+  EXPECT_EQ(t.fileSpec, GetParam().spec);
+  EXPECT_EQ(t.option, GetParam().option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandTailTest,
+    ::testing::Values(TailCase{"", "", ""}, TailCase{"   welcome  ", "WELCOME", ""},
+                      TailCase{"welcome /m", "WELCOME", "M"}, TailCase{"WELCOME/MONO", "WELCOME", "MONO"},
+                      TailCase{"WELCOME/X/M", "WELCOME", "X"}, TailCase{"WELCOME/ M", "WELCOME", " M"},
+                      TailCase{"/M", "", "M"}, TailCase{"c:\\bbs\\*.txt", "C:\\BBS\\*.TXT", ""},
+                      TailCase{"my files\\w\x01\t", "MY FILES\\W", ""},
+                      TailCase{"caf\xE9", "CAF\xE9", ""}));
+
+TEST(UnixPathToDos, TranslatesUnixPathsAndKeepsDosOnes) {
+  EXPECT_EQ(UnixPathToDos("gen/welcome"), "gen\\welcome");
+  EXPECT_EQ(UnixPathToDos("/home/sysop/gen/welcome"), "C:\\home\\sysop\\gen\\welcome");
+  EXPECT_EQ(UnixPathToDos("GEN\\WELCOME"), "GEN\\WELCOME");
+  EXPECT_EQ(UnixPathToDos("C:\\BBS\\*.PCB"), "C:\\BBS\\*.PCB");
+  EXPECT_EQ(UnixPathToDos("c:file"), "c:file");
+  EXPECT_EQ(UnixPathToDos("gen/"), "gen\\");
+  EXPECT_EQ(UnixPathToDos("My Files/*.pcb"), "My Files\\*.pcb");
+}
+
+TEST(LinuxCommandLine, BuildsTheDosTail) {
+  auto exists = [](const std::string& p) { return p == "/home" || p == "/mnt"; };
+  struct Case {
+    std::vector<std::string> args;
+    LinuxCommandLine::Action action;
+    std::string tail;
+    bool noMouse;
+  } cases[] = {
+      {{}, LinuxCommandLine::kRun, "", false},
+      {{"gen/welcome"}, LinuxCommandLine::kRun, "gen\\welcome", false},
+      {{"welcome", "/M"}, LinuxCommandLine::kRun, "welcome /M", false},
+      {{"/m", "welcome"}, LinuxCommandLine::kRun, "welcome /m", false},
+      {{"-m", "welcome"}, LinuxCommandLine::kRun, "welcome /M", false},
+      {{"--mono"}, LinuxCommandLine::kRun, "/M", false},
+      {{"/mnt"}, LinuxCommandLine::kRun, "C:\\mnt", false},
+      {{"a.pcb", "b.pcb", "c.pcb"}, LinuxCommandLine::kRun, "a.pcb", false},
+      {{"--no-mouse", "*.PCB"}, LinuxCommandLine::kRun, "*.PCB", true},
+      {{"--", "-odd"}, LinuxCommandLine::kRun, "-odd", false},
+      {{"--help"}, LinuxCommandLine::kHelp, "", false},
+      {{"x", "-h"}, LinuxCommandLine::kHelp, "x", false},
+      {{"--version"}, LinuxCommandLine::kVersion, "", false},
+      {{"--bogus", "x"}, LinuxCommandLine::kUsageError, "", false},
+  };
+  for (const Case& c : cases) {
+    LinuxCommandLine cl = ParseLinuxCommandLine(c.args, exists);
+    EXPECT_EQ(cl.action, c.action) << ::testing::PrintToString(c.args);
+    if (c.action == LinuxCommandLine::kUsageError) {
+      EXPECT_NE(cl.error.find("--bogus"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(cl.tail, c.tail) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(cl.noMouse, c.noMouse);
+  }
+}
+
+}  // namespace
+}  // namespace tavix
