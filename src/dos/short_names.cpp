@@ -1,0 +1,143 @@
+#include "dos/short_names.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace tavix {
+namespace {
+
+bool IsDosNameChar(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Upper-cased DOS characters of `text`, at most `limit` of them.
+std::string KeepDosChars(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == limit) break;
+    if (IsDosNameChar(static_cast<unsigned char>(c))) out.push_back(UpperChar(c));
+  }
+  return out;
+}
+
+struct AliasParts {
+  std::string base;
+  std::string ext;
+};
+
+AliasParts AliasPartsOf(std::string_view host) {
+  while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+  AliasParts parts;
+  std::size_t dot = host.rfind('.');
+  if (dot == std::string_view::npos) {
+    parts.base = KeepDosChars(host, std::string::npos);
+  } else {
+    parts.base = KeepDosChars(host.substr(0, dot), std::string::npos);
+    parts.ext = KeepDosChars(host.substr(dot + 1), 3);
+  }
+  if (parts.base.empty()) parts.base = "_";
+  return parts;
+}
+
+// The 11 characters of a file control block: name padded to 8, extension padded to 3.
+std::array<char, 11> FcbFields(std::string_view text) {
+  std::array<char, 11> fcb;
+  fcb.fill(' ');
+  if (text == "." || text == "..") {
+    std::copy(text.begin(), text.end(), fcb.begin());
+    return fcb;
+  }
+  std::size_t dot = text.find('.');
+  std::string_view fields[2] = {text.substr(0, dot),
+                                dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1)};
+  const std::size_t start[2] = {0, 8}, width[2] = {8, 3};
+  for (int f = 0; f < 2; ++f) {
+    std::size_t i = 0;
+    for (char c : fields[f]) {
+      if (i == width[f]) break;
+      if (c == '*') {
+        std::fill(fcb.begin() + start[f] + i, fcb.begin() + start[f] + width[f], '?');
+        break;
+      }
+      fcb[start[f] + i++] = UpperChar(c);
+    }
+  }
+  return fcb;
+}
+
+}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperChar(x) == UpperChar(y); });
+}
+
+bool IsValidShortName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  auto valid = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return IsDosNameChar(static_cast<unsigned char>(c)); });
+  };
+  return valid(base) && valid(ext);
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  const std::size_t n = hostNames.size();
+  std::vector<std::string> dos(n);
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+
+  std::map<std::string, std::vector<std::size_t>> byUpper;
+  for (std::size_t i : order)
+    if (IsValidShortName(hostNames[i])) byUpper[UpperAscii(hostNames[i])].push_back(i);
+
+  std::set<std::string> used;
+  for (auto& [upper, group] : byUpper) {
+    for (std::size_t i : group) {
+      // In a clash only the entry already spelled in upper case may keep the name.
+      if (group.size() == 1 || hostNames[i] == upper) {
+        dos[i] = upper;
+        used.insert(upper);
+      }
+    }
+  }
+  for (std::size_t i : order) {
+    if (!dos[i].empty()) continue;
+    AliasParts parts = AliasPartsOf(hostNames[i]);
+    for (unsigned number = 1;; ++number) {
+      std::string tail = "~" + std::to_string(number);
+      std::string alias = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
+      if (!parts.ext.empty()) alias += "." + parts.ext;
+      if (used.insert(alias).second) {
+        dos[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+  return dos;
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view dosName) {
+  std::array<char, 11> p = FcbFields(pattern), name = FcbFields(dosName);
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (p[i] != '?' && p[i] != name[i]) return false;
+  return true;
+}
+
+}  // namespace tavix
