@@ -1,0 +1,56 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace tavix {
+
+// The page as the user should see it: with the mouse driver's text pointer drawn in.
+VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse);
+
+// Turns pictures into terminal output. Keeps a shadow of what the terminal shows and sends
+// only the difference: cursor moves, SGR changes against the last attribute sent, and
+// scroll-region moves where the rows moved as a whole. Assumes autowrap is off.
+class Presenter {
+ public:
+  explicit Presenter(bool truecolor = false) : truecolor_(truecolor) {}
+
+  // Everything the machine shows now; takes the machine's scroll hints.
+  std::string Present(Machine& machine);
+  // The same for an explicit picture; `hints` are the row moves since the last call.
+  std::string Present(const VideoPage& picture, std::span<const ScrollHint> hints, const Cursor& cursor);
+
+  // Forgets what the terminal shows: the next present clears and redraws everything.
+  void FullRedraw();
+
+ private:
+  struct Cell {
+    std::uint8_t ch = 0, attr = 0;
+    bool known = false;
+    bool operator==(const Cell&) const = default;
+  };
+  using Shadow = std::array<Cell, kScreenRows * kScreenCols>;
+  enum class Shape { kUnknown, kBlock, kUnderline };
+  enum class Shown { kUnknown, kShown, kHidden };
+
+  void ApplyScroll(const VideoPage& picture, const ScrollHint& hint, std::string& out);
+  void DrawCells(const VideoPage& picture, std::string& out);
+  void MoveTo(int row, int col, std::string& out);
+  void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr, std::string& out);
+  void PlaceCursor(const Cursor& cursor, std::string& out);
+  static bool Matches(const Cell& cell, const VideoPage& picture, int index);
+
+  bool truecolor_;
+  bool clearFirst_ = true;
+  Shadow shadow_{};
+  std::optional<std::uint8_t> sgr_;
+  int curRow_ = 0, curCol_ = 0;  // 0: unknown
+  Shape shape_ = Shape::kUnknown;
+  Shown shown_ = Shown::kUnknown;
+};
+
+}  // namespace tavix

@@ -1,0 +1,243 @@
+#include "terminal/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "terminal/model_terminal.h"
+
+namespace tavix {
+namespace {
+
+using testing::ModelTerminal;
+
+constexpr Cursor kHidden{1, 1, 0x20, 0};
+
+VideoPage Blank(std::uint8_t attr = 0x07) {
+  VideoPage p;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) p.Char(r, c) = ' ', p.Attr(r, c) = attr;
+  return p;
+}
+
+void Text(VideoPage& p, int row, int col, std::string_view s, std::uint8_t attr) {
+  for (char ch : s) p.Char(row, col) = static_cast<std::uint8_t>(ch), p.Attr(row, col++) = attr;
+}
+
+// What the user sees: code 0 shows as a space.
+VideoPage Seen(VideoPage p) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c)
+      if (p.Char(r, c) == 0) p.Char(r, c) = ' ';
+  return p;
+}
+
+// A presenter that has already drawn a blank page with the cursor hidden, and the model
+// terminal it draws on.
+struct PresenterTest : ::testing::Test {
+  PresenterTest() { term.Write(presenter.Present(page, {}, kHidden)); }
+  std::string Present(std::span<const ScrollHint> hints = {}, const Cursor& cursor = kHidden) {
+    std::string out = presenter.Present(page, hints, cursor);
+    term.Write(out);
+    return out;
+  }
+  Presenter presenter;
+  VideoPage page = Blank();
+  ModelTerminal term;
+};
+
+TEST_F(PresenterTest, SmallChangesSendOnlyTheDifference) {
+  EXPECT_EQ(Present(), "");
+  struct Step {
+    int row, col;
+    const char* text;
+    std::uint8_t attr;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {5, 10, "X", 0x07, "\x1b[5;10HX"},
+      {5, 11, "YZ", 0x1E, "\x1b[93;44mYZ"},   // yellow on blue, right after the X
+      {5, 13, "a", 0x9E, "\x1b[5ma"},         // blink added alone
+      {5, 14, "b", 0x1E, "\x1b[0;93;44mb"},   // blink off needs a reset
+      {5, 15, "c", 0x14, "\x1b[31mc"},         // only the foreground changes
+      {7, 1, "\xb0\xdb", 0x14, "\x1b[7H\xe2\x96\x91\xe2\x96\x88"},
+      {9, 80, "e", 0x14, "\x1b[9;80He"},
+  };
+  for (const Step& s : steps) {
+    Text(page, s.row, s.col, s.text, s.attr);
+    EXPECT_EQ(Present(), s.bytes) << s.text;
+    EXPECT_EQ(Present(), "");
+  }
+  EXPECT_EQ(term.Page(), Seen(page));
+}
+
+TEST_F(PresenterTest, ShortGapsAreRewrittenAndLongOnesSkipped) {
+  Text(page, 3, 1, "A", 0x07);
+  Text(page, 3, 4, "B", 0x07);
+  Text(page, 3, 20, "C", 0x07);
+  EXPECT_EQ(Present(), "\x1b[3HA  B\x1b[15CC");
+  EXPECT_EQ(term.Page(), Seen(page));
+}
+
+TEST(Presenter, TruecolorSendsTheVgaPalette) {
+  Presenter p(true);
+  VideoPage page = Blank();
+  p.Present(page, {}, kHidden);
+  page.Attr(1, 1) = 0x1E;
+  EXPECT_EQ(p.Present(page, {}, kHidden), "\x1b[H\x1b[38;2;255;255;85;48;2;0;0;170m ");
+  ModelTerminal term;
+  term.Write(p.Present(Blank(0x46), {}, kHidden));
+  EXPECT_EQ(term.Page(), Blank(0x46));
+}
+
+VideoPage Numbered() {
+  VideoPage p = Blank();
+  for (int r = 1; r <= kScreenRows; ++r) Text(p, r, 1, "line " + std::to_string(r * 37), static_cast<std::uint8_t>(r));
+  return p;
+}
+
+TEST_F(PresenterTest, ScrollHintsMoveRowsWithTheScrollRegion) {
+  page = Numbered();
+  Present();
+  for (int lines : {1, -2, 3}) {
+    VideoPage before = page;
+    for (int r = 2; r <= 24; ++r) {
+      const int from = r + lines;
+      for (int c = 1; c <= kScreenCols; ++c) {
+        const bool inside = from >= 2 && from <= 24;
+        page.Char(r, c) = inside ? before.Char(from, c) : 'n';
+        page.Attr(r, c) = inside ? before.Attr(from, c) : 0x70;
+      }
+    }
+    const ScrollHint hint{2, 24, lines};
+    const std::string out = Present({&hint, 1});
+    const std::string region = "\x1b[2;24r\x1b[" + std::to_string(std::abs(lines)) + (lines > 0 ? "S" : "T") + "\x1b[r";
+    EXPECT_EQ(out.substr(0, region.size()), region) << lines;
+    // Only the opened rows are drawn.
+    EXPECT_LT(out.size(), region.size() + static_cast<std::size_t>(std::abs(lines)) * 100) << lines;
+    EXPECT_EQ(term.Page(), Seen(page)) << lines;
+  }
+}
+
+TEST_F(PresenterTest, AHintThatDoesNotMatchThePageIsIgnored) {
+  page = Numbered();
+  Present();
+  Text(page, 10, 1, "changed", 0x07);
+  const ScrollHint hint{1, 25, 1};
+  const std::string out = Present({&hint, 1});
+  EXPECT_EQ(out.find("r"), std::string::npos);
+  EXPECT_EQ(term.Page(), Seen(page));
+}
+
+TEST_F(PresenterTest, CursorIsPlacedShapedAndHiddenOnlyWhenItChanges) {
+  struct Step {
+    Cursor cursor;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {{3, 4, 6, 7}, "\x1b[3 q\x1b[3;4H\x1b[?25h"},   // colour underline
+      {{3, 4, 6, 7}, ""},
+      {{3, 5, 6, 7}, "\x1b[C"},
+      {{3, 5, 0, 7}, "\x1b[1 q"},                      // block
+      {{3, 5, 11, 12}, "\x1b[3 q"},                    // monochrome underline
+      {{3, 5, 0, 13}, "\x1b[1 q"},
+      {{3, 5, 0x20, 7}, "\x1b[?25l"},                  // hidden by bit 5
+      {{3, 5, 0x20, 7}, ""},
+      {{10, 1, 0, 7}, "\x1b[10H\x1b[?25h"},
+      {{26, 1, 0, 7}, "\x1b[?25l"},                    // moved off the page
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Present({}, s.cursor), s.bytes) << s.cursor.row << "," << s.cursor.col << " " << int(s.cursor.startLine);
+    EXPECT_EQ(term.CursorShown(), s.cursor.Visible() && s.cursor.row <= kScreenRows);
+    if (term.CursorShown()) {
+      EXPECT_EQ(term.CursorRow(), s.cursor.row);
+      EXPECT_EQ(term.CursorCol(), s.cursor.col);
+    }
+  }
+}
+
+TEST(Presenter, PointerIsDrawnInThePictureOnly) {
+  VideoPage page = Blank(0x1E);
+  MouseDriver mouse;
+  mouse.installed = true;
+  mouse.MovedToCell(4, 7);
+  EXPECT_EQ(PictureOf(page, mouse), page);  // hidden after reset
+  mouse.Show();
+  const VideoPage picture = PictureOf(page, mouse);
+  EXPECT_EQ(picture.Attr(4, 7), 0x61);
+  EXPECT_EQ(picture.Char(4, 7), ' ');
+  VideoPage expected = page;
+  expected.Attr(4, 7) = 0x61;
+  EXPECT_EQ(picture, expected);
+  page.Attr(4, 7) = 0x8F;  // blink and intensity are dropped
+  EXPECT_EQ(PictureOf(page, mouse).Attr(4, 7), 0x70);
+}
+
+TEST(Presenter, FullRedrawDrawsEverythingOnALargerTerminal) {
+  Presenter p;
+  ModelTerminal term(30, 100);
+  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk");
+  const VideoPage page = Numbered();
+  p.Present(page, {}, kHidden);
+  p.FullRedraw();
+  term.Write(p.Present(page, {}, kHidden));
+  EXPECT_EQ(term.Page(), Seen(page));
+  EXPECT_EQ(term.At(28, 90).glyph, U' ');
+  EXPECT_EQ(p.Present(page, {}, kHidden), "");
+}
+
+// Random pages, real and bogus scroll hints, cursor changes: the terminal always ends up
+// showing exactly the page.
+TEST(Presenter, RandomSequencesConverge) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    Presenter p(seed % 2 == 0);
+    ModelTerminal term;
+    VideoPage page;  // all zeros: code 0 on black
+    for (int step = 0; step < 60; ++step) {
+      std::vector<ScrollHint> hints;
+      for (int edits = static_cast<int>(rng() % 4); edits > 0; --edits) {
+        switch (rng() % 4) {
+          case 0: {  // a real scroll, noted
+            int top = 1 + static_cast<int>(rng() % 25), bottom = 1 + static_cast<int>(rng() % 25);
+            if (top > bottom) std::swap(top, bottom);
+            const int lines = static_cast<int>(rng() % 7) - 3;
+            const VideoPage before = page;
+            for (int r = top; r <= bottom; ++r)
+              for (int c = 1; c <= kScreenCols; ++c) {
+                const int from = r + lines;
+                const bool inside = from >= top && from <= bottom;
+                page.Char(r, c) = inside ? before.Char(from, c) : static_cast<std::uint8_t>(rng());
+                page.Attr(r, c) = inside ? before.Attr(from, c) : static_cast<std::uint8_t>(rng());
+              }
+            hints.push_back({top, bottom, lines});
+            break;
+          }
+          case 1:  // a bogus hint
+            hints.push_back({1 + static_cast<int>(rng() % 5), 20 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 5) - 2});
+            break;
+          default:  // scattered cells and runs
+            for (int n = static_cast<int>(rng() % 30); n > 0; --n) {
+              const int r = 1 + static_cast<int>(rng() % 25), c = 1 + static_cast<int>(rng() % 80);
+              page.Char(r, c) = static_cast<std::uint8_t>(rng());
+              page.Attr(r, c) = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : 0x07);
+            }
+        }
+      }
+      if (rng() % 15 == 0) p.FullRedraw();
+      const Cursor cursor{1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80),
+                          static_cast<std::uint8_t>(rng() % 2 ? 6 : 0x20), 7};
+      term.Write(p.Present(page, hints, cursor));
+      ASSERT_EQ(term.Page(), Seen(page)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(term.CursorShown(), cursor.Visible());
+      if (cursor.Visible()) {
+        ASSERT_EQ(term.CursorRow(), cursor.row);
+        ASSERT_EQ(term.CursorCol(), cursor.col);
+      }
+      ASSERT_EQ(p.Present(page, {}, cursor), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavix
