@@ -21,6 +21,7 @@ inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kLockViolation = 33;
 inline constexpr int kFileExists = 80;
+inline constexpr int kFailOnInt24 = 83;  // a call ended by the critical-error path
 }  // namespace doserr
 
 // Critical-error numbers (what interrupt 24h would be told).
@@ -91,6 +92,8 @@ class Dos {
   virtual int ChangeDir(std::string_view path) = 0;  // 3Bh
   // 36h: total bytes of the drive (0 default, 1 A), capped to 32 bits.
   virtual int DiskSize(int drive, std::uint32_t& bytes) = 0;
+
+  virtual int Version() { return 5; }  // 30h: major version; 3 and later honour sharing modes
 
   virtual int ExtendedError() = 0;   // 59h: extended error of the last failed call
   virtual int CriticalError() = 0;   // criterr number noted during the last call, or kNone

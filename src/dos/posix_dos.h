@@ -1,0 +1,97 @@
+#pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace tavix {
+
+// The DOS personality over POSIX. One drive, C:, is the Linux root; the current directory is
+// the process's own. Names show as DOS names (8.3 or ~N aliases); lookups are case-insensitive
+// and also accept a component spelled as its host name, so long names typed by the user work.
+// Only regular files and directories exist: devices, FIFOs and sockets are never listed nor
+// opened.
+class PosixDos : public Dos {
+ public:
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kMaxHandles = 250;  // handles 5 .. 254; the next open gives error 4
+  static constexpr std::size_t kCachedDirectories = 32;
+
+  PosixDos() = default;
+  PosixDos(const PosixDos&) = delete;
+  PosixDos& operator=(const PosixDos&) = delete;
+  ~PosixDos() override;  // closes the handles still open
+
+  int Open(std::string_view path, std::uint8_t mode, std::uint16_t& handle) override;
+  int CreateNew(std::string_view path, std::uint16_t& handle) override;
+  int Close(std::uint16_t handle) override;
+  int Read(std::uint16_t handle, void* buffer, std::uint32_t count, std::uint32_t& got) override;
+  int Write(std::uint16_t handle, const void* data, std::uint32_t count, std::uint32_t& written) override;
+  int Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) override;
+  int Delete(std::string_view path) override;
+  int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state, FindEntry& found) override;
+  int FindNext(FindState& state, FindEntry& found) override;
+  int CurrentDrive() override { return 2; }
+  void SelectDrive(int) override {}  // C: is the only drive
+  int GetCurrentDir(int drive, std::string& dir) override;
+  int ChangeDir(std::string_view path) override;
+  int DiskSize(int drive, std::uint32_t& bytes) override;
+  int ExtendedError() override { return extended_; }
+  int CriticalError() override { return critical_; }
+
+ private:
+  enum class IoKind { kLookup, kRead, kWrite };
+  struct DirEntry {
+    std::string host;
+    std::string dos;
+  };
+  struct Listing {
+    struct timespec mtime {};
+    bool racy = true;  // changed too recently for its mtime to tell later changes apart
+    std::uint64_t lastUse = 0;
+    std::vector<DirEntry> entries;  // sorted by host name
+    std::unordered_map<std::string, std::size_t> byDos;
+  };
+  struct Target {
+    std::string host;
+    std::string name;  // host name of the last component
+    struct stat st {};
+  };
+  struct ParsedPath;
+
+  void Begin() { critical_ = criterr::kNone; }
+  int Fail(int error);
+  int Critical(int number);
+  int FromErrno(int error, IoKind kind);
+  const Listing* List(const std::string& dirHost, int& error);
+  void Forget(const std::string& dirHost);
+  std::optional<DirEntry> Find(const std::string& dirHost, std::string_view component);
+  int ResolveDir(const ParsedPath& path, std::size_t count, std::string& host);
+  int ResolveFile(std::string_view path, Target& target);
+  int CurrentHostDir(std::string& host);
+  struct Handle {
+    int fd = -1;
+    int lockFd = -1;  // a readable description of a write-only handle's file, for its locks
+  };
+  int* Slot(std::uint16_t handle);
+  int FreeSlot();
+  bool TakeShareLocks(int fd, int access, int share);
+  int LockDescription(int fd, int access, const std::string& host);
+  FindEntry MakeEntry(std::string dosName, const Target& target);
+
+  std::vector<Handle> handles_ = std::vector<Handle>(kMaxHandles);
+  std::map<std::pair<dev_t, ino_t>, Listing> listings_;
+  std::uint64_t useClock_ = 0;
+  int critical_ = criterr::kNone;
+  int extended_ = 0;
+};
+
+}  // namespace tavix

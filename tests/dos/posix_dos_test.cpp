@@ -1,0 +1,231 @@
+#include "dos/posix_dos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "dos/temp_tree.h"
+
+namespace tavix {
+namespace {
+
+class DosPosix : public testing::TempTreeTest {
+ protected:
+  // The whole file through the DOS layer, or "error N".
+  std::string ReadAll(std::string_view path) {
+    std::uint16_t handle = 0;
+    if (int error = dos.Open(path, 0x40, handle)) return "error " + std::to_string(error);
+    std::string text(4096, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(dos.Read(handle, text.data(), text.size(), got), 0);
+    dos.Close(handle);
+    return text.substr(0, got);
+  }
+  std::vector<std::string> Listing(std::string_view spec, std::uint8_t mask) {
+    std::vector<std::string> names;
+    FindState state;
+    FindEntry found;
+    for (int error = dos.FindFirst(spec, mask, state, found); error == 0; error = dos.FindNext(state, found)) {
+      char attr[4];
+      std::snprintf(attr, sizeof attr, "%02X", found.attr);
+      names.push_back(found.name + " " + attr);
+    }
+    return names;
+  }
+
+  PosixDos dos;
+};
+
+TEST_F(DosPosix, ListsRegularFilesAndDirectoriesWithDosNames) {
+  Put("New User File.pcb", "long");
+  Put("readme", "lower");
+  Put("README", "upper");
+  Put("caf\xc3\xa9.txt", "accent");
+  Put(".hidden", "");
+  Put("big", std::string(1234, 'x'));
+  ASSERT_EQ(::mkdir("Sub", 0755), 0);
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(::symlink("nowhere", "dead"), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+  ASSERT_EQ(::symlink("big", "Link"), 0);
+
+  EXPECT_EQ(Listing("*.*", 0x16), (std::vector<std::string>{". 10", ".. 10", "HIDDEN~1 22", "LINK 20",
+                                                            "NEWUSE~1.PCB 20", "README 20", "SUB 10", "BIG 20",
+                                                            "CAF~1.TXT 20", "README~1 20"}));
+  EXPECT_EQ(Listing("*", 0), (std::vector<std::string>{"LINK 20", "README 20", "BIG 20", "README~1 20"}));
+  EXPECT_EQ(Listing("*.PCB", 0), (std::vector<std::string>{"NEWUSE~1.PCB 20"}));
+  EXPECT_TRUE(Listing("*.XYZ", 0x16).empty());
+
+  FindState state;
+  FindEntry found;
+  ASSERT_EQ(dos.FindFirst("LINK", 0, state, found), 0);
+  EXPECT_EQ(found.size, 1234u);
+  EXPECT_EQ(found.second % 2, 0);
+  EXPECT_GE(found.year, 1980);
+  EXPECT_EQ(dos.FindFirst("*.XYZ", 0, state, found), doserr::kNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("missing", 0, state, found), doserr::kFileNotFound);
+  EXPECT_EQ(dos.FindFirst("nodir\\*.*", 0, state, found), doserr::kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("New User File.pcb", 0, state, found), 0);  // a host spelling is found too
+  EXPECT_EQ(found.name, "NEWUSE~1.PCB");
+}
+
+TEST_F(DosPosix, EveryNameOpensItsOwnFile) {
+  Put("readme", "lower");
+  Put("README", "upper");
+  Put("New User File.pcb", "long");
+  ASSERT_EQ(::mkdir("Sub", 0755), 0);
+  Put("Sub/inner.txt", "inner");
+  const std::pair<const char*, const char*> cases[] = {
+      {"README", "upper"},          {"readme", "lower"},           {"README~1", "lower"},
+      {"readme~1", "lower"},        {"ReadMe", "upper"},           {"NEWUSE~1.PCB", "long"},
+      {"new user file.PCB", "long"}, {"sub\\INNER.TXT", "inner"},   {"SUB/inner.txt", "inner"},
+      {"sub\\..\\readme", "lower"}, {".\\sub\\.\\inner.txt", "inner"},
+  };
+  for (auto [path, text] : cases) EXPECT_EQ(ReadAll(path), text) << path;
+  EXPECT_EQ(ReadAll(DosRoot() + "\\SUB\\INNER.TXT"), "inner");
+  EXPECT_EQ(ReadAll("D:\\readme"), "error 3");
+  EXPECT_EQ(ReadAll("nosuch\\readme"), "error 3");
+  EXPECT_EQ(ReadAll("readme\\x"), "error 3");
+  EXPECT_EQ(ReadAll("nosuch"), "error 2");
+  EXPECT_EQ(ReadAll("C:\\..\\etc\\passwd"), "error 3");
+}
+
+TEST_F(DosPosix, WhatIsNotARegularFileCannotBeOpened) {
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(::symlink("nowhere", "dead"), 0);
+  ASSERT_EQ(::mkdir("Sub", 0755), 0);
+  std::uint16_t handle = 0;
+  // Opening a FIFO for reading would block without a writer.
+  EXPECT_EQ(dos.Open("pipe", 0x40, handle), doserr::kFileNotFound);
+  EXPECT_EQ(dos.Open("pipe", 0x01, handle), doserr::kFileNotFound);
+  EXPECT_EQ(dos.Open("C:\\DEV\\ZERO", 0x40, handle), doserr::kFileNotFound);
+  EXPECT_EQ(dos.Open("dead", 0x40, handle), doserr::kFileNotFound);
+  EXPECT_EQ(dos.Open("Sub", 0x40, handle), doserr::kAccessDenied);
+  Put("file", "x");
+  EXPECT_EQ(dos.Open("file", 0x03, handle), doserr::kInvalidAccess);
+  EXPECT_EQ(dos.Open("file", 0x50, handle), doserr::kInvalidAccess);
+}
+
+TEST_F(DosPosix, CreateNewNeverReplacesOrFollows) {
+  Put("readme", "keep");
+  Put("Long Name.txt", "keep");
+  ASSERT_EQ(::symlink("target", "dead"), 0);
+  std::uint16_t handle = 0;
+  for (const char* name : {"readme", "README", "LONGNA~1.TXT", "long name.TXT", "dead", "DEAD"})
+    EXPECT_EQ(dos.CreateNew(name, handle), doserr::kFileExists) << name;
+  EXPECT_EQ(Slurp("readme"), "keep");
+  EXPECT_EQ(Slurp("Long Name.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::exists("target"));
+
+  ASSERT_EQ(dos.CreateNew("Out File.ans", handle), 0);
+  std::uint32_t written = 0;
+  EXPECT_EQ(dos.Write(handle, "abc", 3, written), 0);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(dos.Close(handle), 0);
+  EXPECT_EQ(Slurp("Out File.ans"), "abc");  // created with the name as given
+  EXPECT_EQ(ReadAll("OUTFIL~1.ANS"), "abc");
+  EXPECT_EQ(dos.Close(handle), doserr::kInvalidHandle);
+  EXPECT_EQ(dos.CreateNew("nodir\\x", handle), doserr::kPathNotFound);
+}
+
+TEST_F(DosPosix, ReadOnlyFilesRefuseWriting) {
+  Put("locked", "data");
+  ASSERT_EQ(::chmod("locked", 0444), 0);
+  std::vector<std::string> names;
+  FindState state;
+  FindEntry found;
+  ASSERT_EQ(dos.FindFirst("locked", 0, state, found), 0);
+  EXPECT_EQ(found.attr, dosattr::kArchive | dosattr::kReadOnly);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Open("locked", 0x02, handle), doserr::kAccessDenied);  // even for root
+  EXPECT_EQ(dos.Open("locked", 0x01, handle), doserr::kAccessDenied);
+  EXPECT_EQ(dos.Delete("locked"), doserr::kAccessDenied);
+  EXPECT_EQ(ReadAll("locked"), "data");
+}
+
+TEST_F(DosPosix, SharingModesAreHonouredBetweenOpens) {
+  Put("shared", "x");
+  std::uint16_t first = 0, second = 0;
+  ASSERT_EQ(dos.Open("shared", 0x12, first), 0);  // read/write, deny all
+  EXPECT_EQ(dos.Open("shared", 0x40, second), doserr::kAccessDenied);
+  EXPECT_EQ(dos.ExtendedError(), doserr::kSharingViolation);
+  dos.Close(first);
+  EXPECT_EQ(dos.Open("shared", 0x40, second), 0);
+  dos.Close(second);
+
+  // Two readers that deny writing live together; a writer is kept out.
+  ASSERT_EQ(dos.Open("shared", 0x20, first), 0);
+  ASSERT_EQ(dos.Open("shared", 0x20, second), 0);
+  std::uint16_t third = 0;
+  EXPECT_EQ(dos.Open("shared", 0x41, third), doserr::kAccessDenied);
+  dos.Close(first);
+  dos.Close(second);
+  // A file open for writing cannot be opened denying write.
+  ASSERT_EQ(dos.Open("shared", 0x41, first), 0);
+  EXPECT_EQ(dos.Open("shared", 0x22, second), doserr::kAccessDenied);
+  EXPECT_EQ(dos.Open("shared", 0x40, second), 0);
+}
+
+TEST_F(DosPosix, HandlesRunOut) {
+  Put("f", "");
+  std::uint16_t handle = 0;
+  for (int i = 0; i < PosixDos::kMaxHandles; ++i) ASSERT_EQ(dos.Open("f", 0x40, handle), 0) << i;
+  EXPECT_EQ(handle, PosixDos::kFirstHandle + PosixDos::kMaxHandles - 1);
+  EXPECT_EQ(dos.Open("f", 0x40, handle), doserr::kTooManyHandles);
+  EXPECT_EQ(dos.Close(5), 0);
+  EXPECT_EQ(dos.Open("f", 0x40, handle), 0);
+  EXPECT_EQ(handle, 5);
+}
+
+TEST_F(DosPosix, SeekWriteAndTruncate) {
+  Put("f", "0123456789");
+  std::uint16_t handle = 0;
+  ASSERT_EQ(dos.Open("f", 0x02, handle), 0);
+  std::uint32_t position = 0, n = 0;
+  EXPECT_EQ(dos.Seek(handle, 2, -3, position), 0);
+  EXPECT_EQ(position, 7u);
+  EXPECT_EQ(dos.Write(handle, "X", 1, n), 0);
+  EXPECT_EQ(dos.Write(handle, nullptr, 0, n), 0);  // length becomes the position
+  EXPECT_EQ(dos.Seek(handle, 3, 0, position), doserr::kInvalidFunction);
+  dos.Close(handle);
+  EXPECT_EQ(Slurp("f"), "0123456X");
+}
+
+TEST_F(DosPosix, CurrentDirectoryInDosForm) {
+  ASSERT_EQ(::mkdir("Long Directory", 0755), 0);
+  ASSERT_EQ(::mkdir("Long Directory/bbs", 0755), 0);
+  EXPECT_EQ(dos.ChangeDir("long directory\\BBS"), 0);
+  std::string dir;
+  ASSERT_EQ(dos.GetCurrentDir(0, dir), 0);
+  ASSERT_GE(dir.size(), 4u);
+  EXPECT_EQ(dir.substr(dir.size() - 13), "\\LONGDI~1\\BBS");
+  EXPECT_EQ(dir.find(':'), std::string::npos);
+  EXPECT_NE(dir[0], '\\');
+  EXPECT_EQ(dos.ChangeDir("..\\.."), 0);
+  EXPECT_EQ(std::filesystem::current_path(), root_);
+  EXPECT_EQ(dos.ChangeDir("\\" + dir), 0);  // the reported form leads back
+  EXPECT_EQ(std::filesystem::current_path(), root_ / "Long Directory" / "bbs");
+
+  EXPECT_EQ(dos.ChangeDir("missing"), doserr::kPathNotFound);
+  EXPECT_EQ(dos.ChangeDir("C:\\.."), doserr::kPathNotFound);
+  EXPECT_EQ(std::filesystem::current_path(), root_ / "Long Directory" / "bbs");
+  EXPECT_EQ(dos.ChangeDir("C:\\"), 0);
+  ASSERT_EQ(dos.GetCurrentDir(3, dir), 0);
+  EXPECT_EQ(dir, "");
+  EXPECT_EQ(dos.GetCurrentDir(4, dir), doserr::kInvalidDrive);
+}
+
+TEST_F(DosPosix, OneDriveOfPositiveSize) {
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(dos.DiskSize(0, bytes), 0);
+  EXPECT_GT(bytes, 0u);
+  EXPECT_LE(bytes, 0x7FFFFFFFu);
+  EXPECT_EQ(dos.DiskSize(4, bytes), doserr::kInvalidDrive);
+  EXPECT_EQ(dos.CurrentDrive(), 2);
+  dos.SelectDrive(3);
+  EXPECT_EQ(dos.CurrentDrive(), 2);
+}
+
+}  // namespace
+}  // namespace tavix
