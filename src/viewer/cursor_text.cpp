@@ -35,6 +35,7 @@ void CursorText::LineFeed() {
   const std::uint8_t attr = state_.printColour.Attr();
   for (int col = 1; col <= kScreenCols; ++col) page.Char(24, col) = ' ', page.Attr(24, col) = attr;
   con_.machine.NoteScroll({1, 24, 1});
+  ++scrolls_;
   c.row = 24;
 }
 

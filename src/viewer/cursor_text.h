@@ -16,10 +16,13 @@ class CursorText {
   void LineFeed();
   // Fills the screen with spaces in the print colour and homes the cursor.
   void ClearScreen();
+  // How often a line feed has scrolled rows 1 to 24 so far.
+  int Scrolls() const { return scrolls_; }
 
  private:
   Console& con_;
   ProgramState& state_;
+  int scrolls_ = 0;
 };
 
 }  // namespace tavix

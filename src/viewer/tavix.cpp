@@ -17,7 +17,7 @@ struct EndOfRun {
 
 }  // namespace
 
-Tavix::Tavix(Console& con) : con_(con), text_(con, state_) {}
+Tavix::Tavix(Console& con) : con_(con), text_(con, state_), today_(TodayLocal()) {}
 
 ProgramEnd Tavix::Run(std::string_view commandTail) {
   try {
@@ -25,11 +25,14 @@ ProgramEnd Tavix::Run(std::string_view commandTail) {
     if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() &&
         con_.files.FileExists(state_.openName)) {
       state_.direct = true;
-      LoadAndView();
     } else {
       ChooseFile();
     }
-    EndProgram();
+    for (;;) {
+      while (!LoadStep()) ChooseFile();
+      ViewLoop();
+      ChooseFile();
+    }
   } catch (EndOfRun& end) {
     return end.how;
   }
@@ -135,13 +138,6 @@ void Tavix::EndProgram(ProgramEnd how) {
   int ignored = 0;
   con_.drives.ChangeDir(state_.startDir, ignored);
   throw EndOfRun{std::move(how)};
-}
-
-void Tavix::LoadAndView() {
-  // Until the viewer proper exists: the bars stay up until a key is pressed.
-  int a = 0, s = 0, l = 0, r = 0;
-  con_.input.WaitInput(state_.mousePresent ? -1 : 0, a, s, l, r);
-  EndProgram();
 }
 
 void Tavix::ChooseFile() {

@@ -3,7 +3,11 @@
 #include <string_view>
 
 #include "viewer/cursor_text.h"
+#include "viewer/document.h"
+#include "viewer/macros.h"
 #include "viewer/program_state.h"
+#include "viewer/render_line.h"
+#include "viewer/view_state.h"
 
 namespace tavix {
 
@@ -18,36 +22,72 @@ struct ProgramEnd {
   std::string message;  // said on stderr once the terminal is back, if not empty
 };
 
+// One reading of the view loop: a typed character, an extended key or a status-line click
+// (whose code is then the command of the mouse map: a scan code, a letter, or 77).
+struct ViewCommand {
+  enum Kind { kCharacter, kExtended, kClick } kind;
+  int code;
+};
+
 // The viewer program: start-up, the choice of the file and every way out.
 class Tavix {
  public:
   explicit Tavix(Console& con);
-  virtual ~Tavix() = default;
 
   // Runs the program on a DOS command tail until it ends.
   ProgramEnd Run(std::string_view commandTail);
 
   ProgramState& State() { return state_; }
   CursorText& Text() { return text_; }
+  const ViewState& View() const { return view_; }
+  const MacroStates& Macros() const { return macros_; }
+  const Document& Doc() const { return document_; }
+  // The date the date macros show; the system date unless a test fixes it.
+  void SetToday(MacroDate today) { today_ = today; }
 
   // Ends the run: the start drive and directory are made current again.
   [[noreturn]] void EndProgram(ProgramEnd how = {});
   void HidePointer();
   void ShowPointer();
 
- protected:
-  // What follows start-up once the file is known; the program's later stages override it.
-  virtual void LoadAndView();
-  // Chooses a file when the command line names none.
-  virtual void ChooseFile();
+ private:
+  void StartUp(std::string_view commandTail);
+  void ResolveSpecification();
+  // Runs the file dialog; returns with the chosen file set, or ends the program.
+  void ChooseFile();
+
+  // Loading (load_step.cpp): true when the document is loaded and shown.
+  bool LoadStep();
+  void ShowLoadFailure(int code);
+
+  // Drawing (load_step.cpp).
+  RenderContext Render();
+  void DrawLine(int n, int row);
+  void DrawLines(int from, int to, int firstRow);
+  void WriteLineNumber();
+
+  // The view loop and its commands (view_loop.cpp). Returns when another file is wanted.
+  void ViewLoop();
+  ViewCommand ReadCommand();
+  void Move(int keyCode);
+  void Refuse(int keyCode);
+  bool LineUp();
+  bool LineDown();
+  bool PageUp();
+  bool PageDown();
+  void Top();
+  void End();
+  void ToggleMono();
+  [[noreturn]] void ExitRestoring();
+  [[noreturn]] void ExitWithoutRestoring();
 
   Console& con_;
   ProgramState state_;
   CursorText text_;
-
- private:
-  void StartUp(std::string_view commandTail);
-  void ResolveSpecification();
+  Document document_;
+  ViewState view_;
+  MacroStates macros_;
+  MacroDate today_;
 };
 
 }  // namespace tavix

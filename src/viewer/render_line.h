@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "viewer/macros.h"
+#include "viewer/program_state.h"
+
+namespace tavix {
+
+struct Console;
+class CursorText;
+
+// What drawing a line reads and changes.
+struct RenderContext {
+  Console& con;
+  ProgramState& state;   // colour-mode flag and print colour
+  CursorText& text;
+  Colour& colour;        // the colour state, carried from drawn line to drawn line
+  MacroStates& macros;   // the paging states, kept across lines, pages and loads
+  MacroDate today;
+};
+
+// Draws one document line on row r from column 1: macros replaced, colour codes turned
+// into colours, cut at column 79 with the overflow marker in column 80. Writes the
+// indicator field of the status line.
+void RenderLine(RenderContext& ctx, std::string text, int row);
+
+// The indicator field: "(P) ", "(Q) ", "(PQ)" or four spaces.
+std::string IndicatorField(const MacroStates& states);
+
+}  // namespace tavix

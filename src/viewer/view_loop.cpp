@@ -1,0 +1,199 @@
+// The view loop: the prompt, one key or click, one command, and the ways out.
+#include "console/console.h"
+#include "machine/keyboard.h"
+#include "viewer/tavix.h"
+
+namespace tavix {
+namespace {
+
+// Key codes of the commands: scan codes for the moving keys, ASCII for the letters.
+constexpr int kUp = scan::kUp, kDown = scan::kDown, kPgUp = scan::kPgUp, kPgDn = scan::kPgDn,
+              kHome = scan::kHome, kEnd = scan::kEnd;
+constexpr int kEsc = 27;
+constexpr int kOutsideMap = 77;
+
+// The command a click on status-line column `col` stands for.
+int MouseMapCommand(int col) {
+  if (col >= 18 && col <= 19) return kUp;
+  if (col >= 20 && col <= 21) return kDown;
+  if (col >= 22 && col <= 23) return kPgUp;
+  if (col >= 24 && col <= 25) return kPgDn;
+  static constexpr char kLetters[] = "ACDHMTQ";
+  if (col >= 26 && col <= 39) return kLetters[(col - 26) / 2];
+  if (col >= 40 && col <= 44) return 'X';
+  return kOutsideMap;
+}
+
+}  // namespace
+
+void Tavix::Refuse(int keyCode) {
+  HidePointer();
+  if (keyCode == view_.lastRefused) return;
+  con_.input.PlaySound(6);
+  view_.lastRefused = keyCode;
+}
+
+bool Tavix::LineUp() {
+  if (view_.first < 2) return false;
+  --view_.first, --view_.last;
+  WriteLineNumber();
+  con_.screen.ScrollDown(2, 1, 24, 80, 1);
+  DrawLine(view_.first, 2);
+  return true;
+}
+
+bool Tavix::LineDown() {
+  if (view_.last >= view_.count) return false;
+  ++view_.first, ++view_.last;
+  WriteLineNumber();
+  con_.screen.ScrollUp(2, 1, 24, 80, 1);
+  DrawLine(view_.last, 24);
+  return true;
+}
+
+bool Tavix::PageUp() {
+  if (view_.first < 2) return false;
+  if (view_.first < 24) {
+    Top();
+    return true;
+  }
+  view_.first -= 23, view_.last -= 23;
+  WriteLineNumber();
+  con_.screen.ScrollUp(2, 1, 24, 80, 0);
+  DrawLines(view_.first, view_.first + 22, 2);
+  return true;
+}
+
+bool Tavix::PageDown() {
+  if (view_.last == view_.count) return false;
+  if (view_.last > view_.count - 23) {
+    End();
+    return true;
+  }
+  view_.first += 23, view_.last += 23;
+  WriteLineNumber();
+  con_.screen.ScrollUp(2, 1, 24, 80, 0);
+  DrawLines(view_.first, view_.first + 22, 2);
+  return true;
+}
+
+void Tavix::Top() {
+  view_.first = 1;
+  view_.last = std::min(view_.count, 23);
+  WriteLineNumber();
+  con_.screen.ScrollDown(2, 1, 24, 80, 0);
+  DrawLines(1, view_.last, 2);
+}
+
+void Tavix::End() {
+  view_.last = view_.count;
+  view_.first = view_.count < 23 ? 1 : view_.count - 22;
+  view_.lastRefused = 0;
+  WriteLineNumber();
+  con_.screen.ScrollUp(2, 1, 24, 80, 0);
+  DrawLines(view_.first, view_.last, 2);
+}
+
+void Tavix::ToggleMono() {
+  if (!state_.colourAdapter) return;
+  state_.colourMode = !state_.colourMode;
+  if (view_.first > 23) {
+    // One page back and one forward again redraws the same page.
+    view_.first -= 23, view_.last -= 23;
+    PageDown();
+  } else {
+    Top();
+  }
+}
+
+void Tavix::ExitRestoring() {
+  HidePointer();
+  RectBuffer saved(state_.dosScreen.bytes.begin(), state_.dosScreen.bytes.end());
+  con_.screen.RestoreRect(saved, 1, 1, 25, 80, 0, 0);
+  con_.screen.Locate(state_.startRow, 79);
+  state_.printColour = {7, 0};
+  EndProgram();
+}
+
+void Tavix::ExitWithoutRestoring() {
+  HidePointer();
+  con_.screen.Locate(25, 1);
+  state_.printColour = {7, 0};
+  text_.Print(std::string(80, ' '));
+  EndProgram({0, 1, 24, ""});
+}
+
+ViewCommand Tavix::ReadCommand() {
+  con_.screen.Locate(25, 11);
+  con_.screen.PrintHere("_", attrs::kCommandWaiting);
+  const int mouse = state_.mousePresent ? -1 : 0;
+  if (state_.mousePresent) {
+    con_.input.MouseLimit(25, 18, 25, 40);
+    con_.input.MouseSetPos(25, view_.mouseColumn < 18 ? 20 : view_.mouseColumn);
+    ShowPointer();
+  }
+  int ascii = 0, scanCode = 0, left = 0, right = 0;
+  do {
+    ShowPointer();
+    con_.input.PollInput(mouse, ascii, scanCode, left, right);
+  } while (ascii == 0 && scanCode == 0 && left == 0 && right == 0);
+
+  // A press wins over a key read in the same poll, which is dropped.
+  if (state_.mousePresent && (left || right)) {
+    int row = 0, col = 0;
+    con_.input.MousePos(row, col);
+    view_.mouseColumn = col;
+    return {ViewCommand::kClick, MouseMapCommand(col)};
+  }
+  if (ascii == 0) return {ViewCommand::kExtended, scanCode};
+  return {ViewCommand::kCharacter, ascii};
+}
+
+void Tavix::Move(int keyCode) {
+  bool moved = true;
+  switch (keyCode) {
+    case kUp: moved = LineUp(); break;
+    case kDown: moved = LineDown(); break;
+    case kPgUp: moved = PageUp(); break;
+    case kPgDn: moved = PageDown(); break;
+    case kHome: Top(); break;
+    case kEnd: End(); break;
+    default: moved = false; break;
+  }
+  if (!moved) Refuse(keyCode);
+}
+
+void Tavix::ViewLoop() {
+  for (;;) {
+    const ViewCommand cmd = ReadCommand();
+    int code = cmd.code;
+    if (cmd.kind == ViewCommand::kExtended) {
+      Move(code);
+      continue;
+    }
+    if (cmd.kind == ViewCommand::kClick) {
+      if (code == kOutsideMap) {
+        Refuse(code);
+        continue;
+      }
+      if (code == kUp || code == kDown || code == kPgUp || code == kPgDn) {
+        Move(code);
+        continue;
+      }
+    } else if (code == kEsc) {
+      ExitRestoring();
+    }
+    // A character, typed or clicked, shows in the command box while its command runs.
+    const char upper = (code >= 'a' && code <= 'z') ? static_cast<char>(code - 32) : static_cast<char>(code);
+    con_.screen.Locate(25, 11);
+    con_.screen.PrintHere(std::string(1, upper), attrs::kCommandTyped);
+    switch (upper) {
+      case 'X': ExitRestoring();
+      case 'Q': ExitWithoutRestoring();
+      case 'M': ToggleMono(); break;
+      default: Refuse(code); break;
+    }
+  }
+}
+
+}  // namespace tavix
