@@ -1,0 +1,275 @@
+#include "terminal/terminal_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/null_dos.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal standing in for the user's terminal: the backend gets the slave side,
+// the test plays the user on the master side.
+struct Pty {
+  explicit Pty(int rows = 25, int cols = 80) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) ADD_FAILURE() << "openpty";
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    tcgetattr(slave, &original);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    close(slave);
+  }
+  void Resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+  void Type(std::string_view s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  // Everything the program has written so far.
+  std::string Output() {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) break;
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  TerminalOptions Options(bool mouse = true) const { return {mouse, false, slave, slave}; }
+
+  int master = -1, slave = -1;
+  termios original{};
+};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+TEST(TerminalBackend, RefusesWhatIsNotAFittingTerminalAndLeavesItUntouched) {
+  std::string error;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(TerminalBackend::Start({true, false, fds[0], fds[1]}, error), nullptr);
+  EXPECT_NE(error.find("terminal"), std::string::npos);
+  close(fds[0]);
+  close(fds[1]);
+
+  for (auto [rows, cols] : {std::pair{24, 80}, std::pair{25, 79}}) {
+    Pty pty(rows, cols);
+    error.clear();
+    EXPECT_EQ(TerminalBackend::Start(pty.Options(), error), nullptr);
+    EXPECT_NE(error.find("80x25"), std::string::npos) << error;
+    EXPECT_EQ(pty.Output(), "");
+    termios now{};
+    tcgetattr(pty.slave, &now);
+    EXPECT_TRUE(SameModes(now, pty.original));
+  }
+}
+
+TEST(TerminalBackend, TakesTheTerminalOverAndGivesItBack) {
+  Pty pty;
+  std::string error;
+  {
+    auto backend = TerminalBackend::Start(pty.Options(), error);
+    ASSERT_NE(backend, nullptr) << error;
+    termios raw{};
+    tcgetattr(pty.slave, &raw);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    const std::string setup = pty.Output();
+    for (const char* seq : {"\x1b[?1049h", "\x1b[?7l", "\x1b[?1003h", "\x1b[?1006h"})
+      EXPECT_NE(setup.find(seq), std::string::npos) << seq + 1;
+  }  // an exception or early return ends here too
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameModes(after, pty.original));
+  const std::string restore = pty.Output();
+  EXPECT_NE(restore.find(Tty::kRestoreSequence), std::string::npos);
+}
+
+TEST(TerminalBackend, NoMouseWhenNotWanted) {
+  Pty pty;
+  std::string error;
+  auto backend = TerminalBackend::Start(pty.Options(false), error);
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(pty.Output().find("\x1b[?1003h"), std::string::npos);
+  testing::NullDos dos;
+  Machine machine(*backend, dos);
+  machine.Mouse().installed = true;
+  backend->Attach(machine);
+  EXPECT_FALSE(machine.Mouse().installed);
+  pty.Type("\x1b[<0;10;5M");
+  backend->Pump(machine, 100ms);
+  EXPECT_EQ(machine.Mouse().PendingPresses(MouseDriver::kLeft), 0);
+}
+
+struct TerminalBackendTest : ::testing::Test {
+  void SetUp() override {
+    std::string error;
+    backend = TerminalBackend::Start(pty.Options(), error);
+    ASSERT_NE(backend, nullptr) << error;
+    machine = std::make_unique<Machine>(*backend, dos);
+    backend->Attach(*machine);
+    pty.Output();
+  }
+  Pty pty;
+  testing::NullDos dos;
+  std::unique_ptr<TerminalBackend> backend;
+  std::unique_ptr<Machine> machine;
+};
+
+TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {
+  EXPECT_TRUE(machine->Mouse().installed);
+  pty.Type("\x1b[Aq\x1b[<2;12;7M");
+  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kRight) == 0; ++i) backend->Pump(*machine, 50ms);
+  ASSERT_EQ(machine->Keys().Pending(), 2u);
+  EXPECT_EQ(machine->Keys().Pop(), (KeyWord{0, scan::kUp}));
+  EXPECT_EQ(machine->Keys().Pop(), (KeyWord{'q', 16}));
+  EXPECT_EQ(machine->Mouse().Row(), 7);
+  EXPECT_EQ(machine->Mouse().Col(), 12);
+  EXPECT_EQ(machine->Mouse().HeldButtons(), 2u);
+
+  // A lone Esc comes out once its timeout has passed, within one blocking pump.
+  pty.Type("\x1b");
+  backend->Pump(*machine, 500ms);
+  ASSERT_TRUE(machine->Keys().HasKey());
+  EXPECT_EQ(machine->Keys().Pop(), (KeyWord{27, scan::kEsc}));
+}
+
+TEST_F(TerminalBackendTest, MoreKeysThanTheBufferHoldsWaitTheirTurn) {
+  const std::string many(40, 'x');
+  pty.Type(many);
+  backend->Pump(*machine, 100ms);
+  EXPECT_EQ(machine->Keys().Pending(), Keyboard::kCapacity);
+  int got = 0;
+  for (int i = 0; i < 10 && got < 40; ++i) {
+    while (machine->Keys().HasKey()) machine->Keys().Pop(), ++got;
+    backend->Pump(*machine, 0ms);
+  }
+  while (machine->Keys().HasKey()) machine->Keys().Pop(), ++got;
+  EXPECT_EQ(got, 40);
+}
+
+TEST_F(TerminalBackendTest, PresentSendsChangesOnlyAndTheBellRingsOncePerTone) {
+  machine->Video().Char(3, 3) = 'Z';
+  machine->Video().Attr(3, 3) = 0x07;
+  backend->Present(*machine);
+  EXPECT_NE(pty.Output().find('Z'), std::string::npos);
+  backend->Present(*machine);
+  EXPECT_EQ(pty.Output(), "");
+
+  machine->SpeakerOn(440);
+  machine->SpeakerOn(880);
+  machine->SpeakerOff();
+  EXPECT_EQ(pty.Output(), "\a");
+  machine->Beep();
+  EXPECT_EQ(pty.Output(), "\a");
+}
+
+TEST_F(TerminalBackendTest, SleepUntilWaitsAndTakesInput) {
+  backend->Present(*machine);
+  pty.Output();
+  pty.Type("k");
+  const auto start = backend->Now();
+  backend->SleepUntil(*machine, start + 60ms);
+  EXPECT_GE(backend->Now() - start, 60ms);
+  EXPECT_EQ(machine->Keys().Pending(), 1u);
+  EXPECT_EQ(pty.Output(), "");
+}
+
+TEST_F(TerminalBackendTest, ResizeShowsANoticeWhileTooSmallThenRedraws) {
+  machine->Video().Char(1, 1) = 'A';
+  backend->Present(*machine);
+  pty.Output();
+
+  pty.Resize(20, 70);
+  raise(SIGWINCH);
+  backend->Pump(*machine, 0ms);
+  EXPECT_NE(pty.Output().find("Tavix needs at least 80x25"), std::string::npos);
+  machine->Video().Char(1, 1) = 'B';
+  backend->Present(*machine);
+  EXPECT_EQ(pty.Output(), "");
+
+  pty.Resize(30, 100);
+  raise(SIGWINCH);
+  backend->Pump(*machine, 0ms);
+  const std::string redraw = pty.Output();
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(redraw.find('B'), std::string::npos);
+}
+
+TEST_F(TerminalBackendTest, FinishPrintsTheRowsThatStayOnTheNormalScreen) {
+  const std::string_view text = "Goodbye";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    machine->Video().Char(2, static_cast<int>(i) + 1) = static_cast<std::uint8_t>(text[i]);
+    machine->Video().Attr(2, static_cast<int>(i) + 1) = 0x1F;
+  }
+  machine->Video().Char(3, 1) = 0xC4;
+  machine->Video().Attr(3, 1) = 0x07;
+  backend->Finish(machine->Video(), 2, 3);
+  const std::string out = pty.Output();
+  const std::size_t restored = out.find(Tty::kRestoreSequence);
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_EQ(out.substr(restored + Tty::kRestoreSequence.size()),
+            "\x1b[0;97;44mGoodbye\x1b[0m\r\n\x1b[0;37;40m\xe2\x94\x80\x1b[0m\r\n");
+  backend->Finish(machine->Video(), 2, 3);  // once only
+  EXPECT_EQ(pty.Output(), "");
+}
+
+TEST_F(TerminalBackendTest, AGoneTerminalEndsTheProgramWithEsc) {
+  close(pty.master);
+  pty.master = -1;
+  machine->Video().Char(1, 1) = 'x';
+  backend->Present(*machine);
+  backend->Pump(*machine, 10ms);
+  EXPECT_TRUE(backend->TerminalGone());
+  ASSERT_TRUE(machine->Keys().HasKey());
+  EXPECT_EQ(machine->Keys().Pop(), (KeyWord{27, scan::kEsc}));
+}
+
+// A child takes the terminal and dies of a signal: the terminal is back as it was and the
+// child died of that very signal.
+TEST(TerminalBackend, SignalsRestoreTheTerminalAndStillKill) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    Pty pty;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string error;
+      auto backend = TerminalBackend::Start(pty.Options(), error);
+      if (!backend) _exit(3);
+      raise(sig);
+      _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_TRUE(SameModes(after, pty.original)) << sig;
+    EXPECT_NE(pty.Output().find(Tty::kRestoreSequence), std::string::npos) << sig;
+  }
+}
+
+}  // namespace
+}  // namespace tavix
