@@ -6,6 +6,10 @@
 namespace tavix {
 
 int Document::Load(FileServices& files, std::string_view name) {
+  // Whatever happens, the previous document is gone.
+  size_ = 0;
+  lines_ = 0;
+  lastOffset_ = -1;
   if (!files.FileExists(name)) return 53;
   const std::int32_t size = files.FileSize(name);
   if (size > kMaxBytes) return 14;
@@ -13,9 +17,6 @@ int Document::Load(FileServices& files, std::string_view name) {
   const std::size_t words = (static_cast<std::size_t>(size) + 1) / 2;
   // Memory for the buffer is not scarce here, so the out-of-memory code 7 cannot arise.
   buffer_.assign(words * 2, 0);
-  size_ = 0;
-  lines_ = 0;
-  lastOffset_ = -1;
   const int handle = files.OpenForUpdate(name);
   if (handle == -1) return files.ErrorCode();
   files.ReadBlock(handle, buffer_.data(), size);

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/viewer_fixture.h"
+
+namespace tavix {
+namespace {
+
+class LoadTest : public testing::ViewerFixture {};
+
+TEST_F(LoadTest, FirstPageLineCountAndLineNumber) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.Write("DOC", text);
+  backend.Then([&](Machine&) {
+    EXPECT_EQ(Row(2, 1, 7), "line 1 ");
+    EXPECT_EQ(Row(24, 1, 8), "line 23 ");
+    EXPECT_EQ(Row(25, 60, 78), "Line    23 of    30");
+  });
+  Run("DOC");
+  EXPECT_EQ(program.Doc().LineCount(), 30);
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class DocumentLinesTest : public LoadTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DocumentLinesTest, CutsLinesAsTheBoardDoes) {
+  dir.Write("F", GetParam().bytes);
+  Document doc;
+  ASSERT_EQ(doc.Load(con.files, "F"), 0);
+  ASSERT_EQ(doc.LineCount(), static_cast<int>(GetParam().lines.size()));
+  for (std::size_t i = 0; i < GetParam().lines.size(); ++i)
+    EXPECT_EQ(doc.GetLine(static_cast<int>(i) + 1), GetParam().lines[i]) << "line " << i + 1;
+  EXPECT_EQ(doc.GetLine(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentLinesTest,
+    ::testing::Values(LineCase{"OneByte", "A", {"A"}},
+                      LineCase{"CrLf", "abc\r\ndef\r\n", {"abc", "def"}},
+                      LineCase{"TrailingEmpty", "abc\r\n\r\n", {"abc", ""}},
+                      LineCase{"EofAfterLast", "abc\r\n\x1a", {"abc", ""}},
+                      LineCase{"EofInside", "a\x1a" "b\r\n", {"a\x1a" "b"}},
+                      LineCase{"LfOnly", "a\nb\nc", {"a\nb\nc"}},
+                      LineCase{"CrOnly", "ab\rxy\rz", {"ab", "y", ""}},
+                      LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+                      LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadTest, ALineLongerThan32767BytesComesBackWhole) {
+  const std::string big(60000, 'x');
+  dir.Write("BIG", "first\r\n" + big + "\r\nlast");
+  Document doc;
+  ASSERT_EQ(doc.Load(con.files, "BIG"), 0);
+  EXPECT_EQ(doc.GetLine(2), big);
+  EXPECT_EQ(doc.GetLine(3), "last");
+}
+
+TEST_F(LoadTest, SizeLimitsAndCodes) {
+  dir.Write("MAX", std::string(64255, 'a'));
+  dir.Write("OVER", std::string(64256, 'a'));
+  dir.Write("EMPTY", "");
+  Document doc;
+  EXPECT_EQ(doc.Load(con.files, "MAX"), 0);
+  EXPECT_EQ(doc.Load(con.files, "OVER"), 14);
+  EXPECT_EQ(doc.Load(con.files, "EMPTY"), 62);
+  EXPECT_EQ(doc.Load(con.files, "NOSUCH"), 53);
+  EXPECT_EQ(doc.LineCount(), 0);  // no stale document after a failure
+}
+
+struct FailureCase {
+  const char* name;
+  const char* message;
+};
+
+class LoadFailureTest : public LoadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
+  const std::string n = GetParam().name;
+  if (n == "EMPTY") dir.Write("EMPTY", "");
+  if (n == "BIGFILE") dir.Write("BIGFILE", std::string(70000, 'a'));
+  if (n == "READONLY") {
+    dir.Write("READONLY", "x");
+    chmod("READONLY", 0444);
+  }
+  auto end = Run(n);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  // Started with the cursor at row 25, column 60: three line feeds scroll rows 1-24.
+  EXPECT_EQ(end->keepFirst, 22);
+  EXPECT_EQ(end->keepLast, 23);
+  std::string title = "Tavix 1.2 \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
+  title.resize(80, ' ');
+  EXPECT_EQ(Row(22), title);
+  EXPECT_EQ(Attr(22, 1), 0x70);
+  EXPECT_EQ(Row(23, 10, 9 + static_cast<int>(std::string(GetParam().message).size())), GetParam().message);
+  EXPECT_EQ(Attr(23, 10), 0x07);
+  EXPECT_EQ(Row(25, 1, 9), "Command: ");  // the status line is not touched
+  ASSERT_EQ(backend.Sounds().size(), 1u);
+  EXPECT_EQ(backend.Sounds()[0].hz, std::vector<int>{100});
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, LoadFailureTest,
+                         ::testing::Values(FailureCase{"EMPTY", "File is empty!"},
+                                           FailureCase{"BIGFILE", "Not enough memory for file!"},
+                                           FailureCase{"READONLY", "Access denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadTest, RemovedBetweenTheCheckAndTheOpen) {
+  dir.Write("GONE", "x\r\n");
+  FileServices files(dos);
+  Document doc;
+  // The name exists at the check; make the open fail as if it vanished meanwhile.
+  std::filesystem::remove("GONE");
+  EXPECT_EQ(doc.Load(files, "GONE"), 53);
+}
+
+}  // namespace
+}  // namespace tavix
