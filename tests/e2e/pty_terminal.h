@@ -1,0 +1,127 @@
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// One screen cell as the emulator holds it. Colours are palette indices, -1 for the
+// terminal's default colour.
+struct Cell {
+  char32_t ch = U' ';
+  int fg = -1;
+  int bg = -1;
+  bool blink = false;
+};
+
+struct LineModes {
+  bool icanon = false;
+  bool echo = false;
+  bool isig = false;
+};
+
+struct Launch {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::vector<std::string> env;   // NAME=value; nothing else is inherited
+  std::string cwd;                // empty: the test's own
+  int rows = 25;
+  int cols = 80;
+};
+
+// A command running in its own pseudo-terminal, its output fed into libvterm.
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(const Launch& launch);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  void Send(std::string_view bytes);
+  // An SGR-encoded press and release of the left button; 1-based column and row.
+  void Click(int col, int row);
+
+  // Feeds output into the emulator until `done` holds or the time is up.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+  bool WaitForText(int row, std::u32string_view text, std::chrono::milliseconds timeout = 5s);
+  // Feeds output until none has come for `quiet`.
+  void WaitQuiet(std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds timeout = 5s);
+  // Drains the output until the child has gone; its wait status, or none on timeout.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = 5s);
+  bool Exited() const { return status_.has_value(); }
+
+  // 1-based row and column.
+  Cell At(int row, int col) const;
+  std::u32string Row(int row) const;
+  std::string RowUtf8(int row) const;
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  // Whether any row of the visible screen holds `text`.
+  bool ScreenHas(std::u32string_view text) const;
+
+  bool AltScreen() const { return altscreen_; }
+  bool EverAltScreen() const { return ever_altscreen_; }
+  bool CursorVisible() const { return cursor_visible_; }
+  int MouseMode() const { return mouse_; }
+  bool EverMouse() const { return ever_mouse_; }
+  const std::vector<std::string>& Titles() const { return titles_; }
+  // OSC, DCS and CSI sequences the emulator did not act on, as text.
+  const std::vector<std::string>& Unrecognised() const { return unrecognised_; }
+  // Whether the pen for the next character written is the terminal's default one.
+  bool PenIsDefault() const;
+
+  // The line discipline's settings as the child left them.
+  LineModes Modes() const;
+  std::size_t TotalBytes() const { return total_bytes_; }
+  const std::string& Output() const { return output_; }
+
+  // Callbacks from the emulator.
+  void OnTermProp(int prop, const void* value);
+  void OnUnrecognised(std::string text);
+
+ private:
+  bool Pump(std::chrono::milliseconds wait);
+  void Reap();
+
+  int rows_, cols_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  bool eof_ = false;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool altscreen_ = false, ever_altscreen_ = false;
+  bool cursor_visible_ = true;
+  int mouse_ = 0;
+  bool ever_mouse_ = false;
+  std::vector<std::string> titles_;
+  std::vector<std::string> unrecognised_;
+  std::size_t total_bytes_ = 0;
+  std::string output_;
+};
+
+// A command run with pipes for stdin, stdout and stderr, no terminal at all.
+struct PipedResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+PipedResult RunPiped(const Launch& launch, std::string_view input = {});
+
+std::string ToUtf8(std::u32string_view text);
+
+}  // namespace e2e
