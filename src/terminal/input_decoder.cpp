@@ -189,6 +189,7 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s) {
     if (s.size() < 6) return 0;
     const int b = static_cast<std::uint8_t>(s[3]) - 32;
     const int col = static_cast<std::uint8_t>(s[4]) - 32, row = static_cast<std::uint8_t>(s[5]) - 32;
+    if (row < 1 || col < 1) return 6;
     if ((b & 3) == 3 && !(b & 96)) {
       Emit(InputEvent::Move(row, col));
       Emit(InputEvent::Release(MouseDriver::kLeft));

@@ -126,6 +126,8 @@ const std::vector<Case>& Cases() {
       {"\x1b[<0;0;0M", {}},
       // X10 mouse from a terminal without SGR reports
       {"\x1b[M !!", {Ev::Move(1, 1), Ev::Press(MouseDriver::kLeft)}},
+      {"\x1b[M#!!", {Ev::Move(1, 1), Ev::Release(MouseDriver::kLeft), Ev::Release(MouseDriver::kRight)}},
+      {"\x1b[M#\x01\x01", {}},  // a release outside the screen
       // sequences back to back
       {"\x1b[Ab\x1b[B", {X(72), K('b', 48), X(80)}},
       {"\x1b[<35;2;2M\x1b[<35;3;2M", {Ev::Move(2, 2), Ev::Move(2, 3)}},
