@@ -57,6 +57,13 @@ ScriptedBackend& ScriptedBackend::AfterTicks(int ticks) {
 ScriptedBackend& ScriptedBackend::Then(std::function<void(Machine&)> step) {
   Item i(Item::kStep);
   i.step = std::move(step);
+  i.inSleep = false;
+  return Add(std::move(i));
+}
+
+ScriptedBackend& ScriptedBackend::During(std::function<void(Machine&)> step) {
+  Item i(Item::kStep);
+  i.step = std::move(step);
   return Add(std::move(i));
 }
 
@@ -65,8 +72,9 @@ void ScriptedBackend::Present(Machine& machine) {
   machine.TakeScrollHints();
 }
 
-bool ScriptedBackend::ApplyDue(Machine& machine) {
+bool ScriptedBackend::ApplyDue(Machine& machine, bool sleeping) {
   while (!script_.empty() && NextDue() <= now_) {
+    if (sleeping && !script_.front().inSleep) return false;
     Item item = std::move(script_.front());
     script_.pop_front();
     lastApplied_ = now_;
@@ -101,9 +109,9 @@ void ScriptedBackend::Pump(Machine& machine, Nanos timeout) {
 
 void ScriptedBackend::SleepUntil(Machine& machine, Nanos deadline) {
   // Input that falls due while the program sleeps is queued at its own time.
-  while (!script_.empty() && NextDue() <= deadline) {
+  while (!script_.empty() && NextDue() <= deadline && script_.front().inSleep) {
     now_ = std::max(now_, NextDue());
-    ApplyDue(machine);
+    ApplyDue(machine, true);
   }
   now_ = std::max(now_, deadline);
 }

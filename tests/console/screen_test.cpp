@@ -98,8 +98,11 @@ TEST_P(ScrollTest, MovesOrBlanksTheWindowInTheTopLeftAttribute) {
   std::string firsts;
   for (int r = 2; r <= 6; ++r) firsts += static_cast<char>(page.Char(r, 40));
   EXPECT_EQ(firsts, c.rows);
-  for (int r = 2; r <= 6; ++r)
-    if (page.Char(r, 40) == ' ') EXPECT_EQ(page.Attr(r, 40), 0x9F) << "row " << r;
+  for (int r = 2; r <= 6; ++r) {
+    if (page.Char(r, 40) == ' ') {
+      EXPECT_EQ(page.Attr(r, 40), 0x9F) << "row " << r;
+    }
+  }
   EXPECT_EQ(machine.GetCursor().row, 2);
   EXPECT_EQ(machine.GetCursor().col, 1);
 }
@@ -134,8 +137,8 @@ TEST_F(ScreenTest, DissolveClearBlanksInItsPassOrderOverAQuarterSecond) {
   };
   std::vector<int> afterFirstPass, oneMore;
   // Each cell write waits four retraces; look just before the 251st and 252nd writes.
-  backend.After(Machine::kRetrace * 4 * 251).Then([&](Machine& m) { afterFirstPass = clearedCells(m); });
-  backend.After(Machine::kRetrace * 4).Then([&](Machine& m) { oneMore = clearedCells(m); });
+  backend.After(Machine::kRetrace * 4 * 251).During([&](Machine& m) { afterFirstPass = clearedCells(m); });
+  backend.After(Machine::kRetrace * 4).During([&](Machine& m) { oneMore = clearedCells(m); });
   const auto start = backend.Now();
   screen.DissolveClear(0x07);
   const auto took = backend.Now() - start;

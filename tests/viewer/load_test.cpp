@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "dos/faulty_dos.h"
 #include "support/viewer_fixture.h"
 
 namespace tavix {
@@ -111,13 +112,21 @@ INSTANTIATE_TEST_SUITE_P(Messages, LoadFailureTest,
                                            FailureCase{"READONLY", "Access denied"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoadTest, RemovedBetweenTheCheckAndTheOpen) {
+TEST_F(LoadTest, RemovedOrLockedBetweenTheCheckAndTheOpen) {
   dir.Write("GONE", "x\r\n");
-  FileServices files(dos);
-  Document doc;
-  // The name exists at the check; make the open fail as if it vanished meanwhile.
-  std::filesystem::remove("GONE");
-  EXPECT_EQ(doc.Load(files, "GONE"), 53);
+  struct Case {
+    int error;
+    int code;
+  } cases[] = {{doserr::kFileNotFound, 53}, {doserr::kAccessDenied, 75}};
+  for (const Case& c : cases) {
+    FaultyDos faulty(dos);
+    FileServices files(faulty);
+    // The first open is the existence check; the second, the loader's own, fails.
+    faulty.FailNth(DosOp::Open, 2, c.error);
+    Document doc;
+    EXPECT_EQ(doc.Load(files, "GONE"), c.code);
+    EXPECT_EQ(doc.LineCount(), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "machine/keyboard.h"
+#include "support/viewer_fixture.h"
+#include "viewer/title_status_bars.h"
+
+namespace tavix {
+namespace {
+
+class ViewLoopTest : public testing::ViewerFixture {
+ protected:
+  // A document of n lines "L1", "L2", ...
+  void Lines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "L" + std::to_string(i) + "\r\n";
+    dir.Write("DOC", text);
+  }
+  // The line numbers shown on rows 2 to 24 ("" for a blank row), and F/L.
+  std::string Shown() {
+    std::string s;
+    for (int r = 2; r <= 24; ++r) {
+      std::string row = Row(r, 1, 6);
+      s += row.substr(0, row.find(' ')) + (r < 24 ? "," : "");
+    }
+    return s;
+  }
+  std::string Range() { return std::to_string(program.View().first) + "-" + std::to_string(program.View().last); }
+  int Tones6() const {
+    int n = 0;
+    for (const auto& s : backend.Sounds()) n += s.hz == std::vector<int>{659, 523, 659, 523};
+    return n;
+  }
+};
+
+TEST_F(ViewLoopTest, ShortDocumentRefusesEveryMoveButHomeAndEnd) {
+  Lines(10);
+  backend.Ext(scan::kUp).Ext(scan::kDown).Ext(scan::kPgUp).Ext(scan::kPgDn).Ext(scan::kHome).Ext(scan::kEnd);
+  Run("DOC");
+  EXPECT_EQ(Tones6(), 4);
+  EXPECT_EQ(Range(), "1-10");
+  EXPECT_EQ(Row(11, 1, 3), "L10");
+  EXPECT_EQ(Row(12, 1, 3), "   ");
+}
+
+struct MoveCase {
+  const char* name;
+  int lines;
+  std::vector<std::uint8_t> keys;  // scan codes
+  const char* range;
+};
+
+class MoveTest : public ViewLoopTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveTest, LandsOnTheRightLines) {
+  Lines(GetParam().lines);
+  for (auto k : GetParam().keys) backend.Ext(k);
+  Run("DOC");
+  EXPECT_EQ(Range(), GetParam().range);
+  const int first = program.View().first;
+  EXPECT_EQ(Row(2, 1, 1 + static_cast<int>(std::to_string(first).size())), "L" + std::to_string(first));
+  EXPECT_EQ(Row(25, 65, 69), NumberField(program.View().last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveTest,
+    ::testing::Values(MoveCase{"Exactly23Down", 23, {scan::kDown, scan::kPgDn, scan::kPgUp}, "1-23"},
+                      MoveCase{"Lines24Down", 24, {scan::kDown}, "2-24"},
+                      MoveCase{"Lines24PageDownIsEnd", 24, {scan::kPgDn}, "2-24"},
+                      MoveCase{"PageDownTwice", 100, {scan::kPgDn, scan::kPgDn}, "47-69"},
+                      MoveCase{"PageUpFromFiveIsTop", 100, {scan::kDown, scan::kDown, scan::kDown, scan::kDown, scan::kPgUp}, "1-23"},
+                      MoveCase{"PageUpBack", 100, {scan::kPgDn, scan::kPgDn, scan::kPgUp}, "24-46"},
+                      MoveCase{"EndThenUp", 100, {scan::kEnd, scan::kUp}, "77-99"},
+                      MoveCase{"EndThenHome", 100, {scan::kEnd, scan::kHome}, "1-23"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewLoopTest, ScrollingShowsEveryLineInPlace) {
+  Lines(60);
+  backend.Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kUp);
+  Run("DOC");
+  EXPECT_EQ(Shown(), "L2,L3,L4,L5,L6,L7,L8,L9,L10,L11,L12,L13,L14,L15,L16,L17,L18,L19,L20,L21,L22,L23,L24");
+}
+
+TEST_F(ViewLoopTest, ARefusedKeySoundsOncePerRepeatedCode) {
+  Lines(30);
+  struct Case {
+    std::vector<KeyWord> keys;
+    int tones;
+  } cases[] = {
+      {{{0, scan::kUp}, {0, scan::kUp}, {0, scan::kUp}}, 1},
+      {{{0, scan::kUp}, {0, scan::kDown}, {0, scan::kHome}, {0, scan::kUp}}, 1},
+      {{{0, scan::kUp}, {0, scan::kEnd}, {0, scan::kHome}, {0, scan::kUp}}, 2},
+      {{{0, 59}, {0, 59}, {0, 60}}, 2},
+      {{KeyForChar('z'), KeyForChar('z'), KeyForChar('Z')}, 2},
+  };
+  for (const Case& c : cases) {
+    ScriptedBackend b;
+    Machine m{b, dos};
+    Console cn{m};
+    Tavix t{cn};
+    for (KeyWord k : c.keys) b.Key(k);
+    try {
+      t.Run("DOC");
+    } catch (const ScriptEnded&) {
+    }
+    int tones = 0;
+    for (const auto& s : b.Sounds()) tones += s.hz.size() == 4;
+    EXPECT_EQ(tones, c.tones);
+  }
+}
+
+TEST_F(ViewLoopTest, CharacterShowsUpperCaseInTheCommandBoxWhileRefused) {
+  Lines(3);
+  backend.Char('z').During([&](Machine&) {
+    // The refusal's tone is playing; the box still shows the key until the next prompt.
+    EXPECT_EQ(Row(25, 11, 11), "Z");
+    EXPECT_EQ(Attr(25, 11), 0x74);
+  });
+  backend.Char('x');
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+}
+
+TEST_F(ViewLoopTest, MonoToggleRedrawsTheSamePageOrGoesToTheTop) {
+  std::string text;
+  for (int i = 1; i <= 80; ++i) text += "@X1FL" + std::to_string(i) + "\r\n";
+  dir.Write("DOC", text);
+  for (int i = 0; i < 29; ++i) backend.Ext(scan::kDown);
+  backend.Char('m').Then([&](Machine&) {
+    EXPECT_EQ(Range(), "30-52");
+    EXPECT_EQ(Row(2, 1, 3), "L30");
+    EXPECT_EQ(Attr(2, 1), 0x02);
+  });
+  for (int i = 0; i < 20; ++i) backend.Ext(scan::kUp);
+  backend.Char('M');
+  Run("DOC");
+  EXPECT_EQ(Range(), "1-23");  // from F = 10 the toggle goes to the top
+  EXPECT_EQ(Attr(2, 1), 0x1F);
+}
+
+TEST_F(ViewLoopTest, MonoToggleDoesNothingOnAMonochromeAdapter) {
+  Lines(3);
+  machine.videoMode = 7;
+  backend.Char('m');
+  Run("DOC");
+  EXPECT_FALSE(program.State().colourMode);
+  EXPECT_EQ(Tones6(), 0);
+}
+
+TEST_F(ViewLoopTest, BlankingUsesTheAttributeAtRowTwoColumnOne) {
+  std::string text = "@X9F\r\n";
+  for (int i = 2; i <= 60; ++i) text += "L" + std::to_string(i) + "\r\n";
+  dir.Write("DOC", text);
+  backend.Ext(scan::kDown);  // puts the 9Fh text colour on row 2? No: row 2 shows L2 in 9Fh
+  backend.Ext(scan::kPgDn);
+  Run("DOC");
+  EXPECT_EQ(Attr(2, 1), 0x9F);
+  EXPECT_EQ(Attr(2, 60), 0x9F);  // the blanked cells behind the short line are blue too
+}
+
+TEST_F(ViewLoopTest, MouseMapOnTheStatusLine) {
+  Lines(60);
+  backend.Click(25, 20).Click(25, 21).Click(25, 18).Click(25, 24);
+  backend.Then([&](Machine& m) {
+    EXPECT_EQ(Range(), "25-47");
+    EXPECT_EQ(program.View().mouseColumn, 24);
+    EXPECT_EQ(m.Mouse().Row(), 25);
+  });
+  backend.Click(25, 41);  // clamped to column 40: exit with restore
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->keepFirst, 0);
+}
+
+TEST_F(ViewLoopTest, PointerStaysOnTheStatusLine) {
+  Lines(5);
+  backend.Char('z').AfterTicks(10).MoveMouse(10, 70).Then([&](Machine& m) {
+    EXPECT_EQ(m.Mouse().Row(), 25);
+    EXPECT_EQ(m.Mouse().Col(), 40);
+    EXPECT_TRUE(m.Mouse().PointerVisible());
+  });
+  Run("DOC");
+}
+
+
+TEST_F(ViewLoopTest, ExitWithRestoreBringsBackTheScreenAndCursorRow) {
+  Lines(5);
+  for (int c = 1; c <= 80; ++c) machine.Video().Char(7, c) = 'S', machine.Video().Attr(7, c) = 0x1E;
+  machine.GetCursor().row = 9;
+  const VideoPage before = machine.Video();
+  backend.Char('x');
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(machine.Video(), before);
+  EXPECT_EQ(machine.GetCursor().row, 9);
+  EXPECT_EQ(machine.GetCursor().col, 79);
+}
+
+TEST_F(ViewLoopTest, EscExitsLikeX) {
+  Lines(5);
+  backend.Key(KeyForChar(27));
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->keepFirst, 0);
+}
+
+TEST_F(ViewLoopTest, QuitWithoutRestoreKeepsTheViewAndBlanksRow25) {
+  Lines(5);
+  backend.Char('q');
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->keepFirst, 1);
+  EXPECT_EQ(end->keepLast, 24);
+  EXPECT_EQ(Row(2, 1, 2), "L1");
+  EXPECT_EQ(Row(25), std::string(80, ' '));
+  EXPECT_TRUE(testing::RowAttrIs(machine.Video(), 25, 1, 80, 0x07));
+  EXPECT_EQ(machine.GetCursor().col, 80);
+}
+
+TEST_F(ViewLoopTest, CommandsOfLaterStagesAreRefusedForNow) {
+  Lines(5);
+  backend.Char('a').Char('t').Char('c').Char('d').Char('h').Char('?');
+  Run("DOC");
+  EXPECT_EQ(Tones6(), 6);
+}
+
+}  // namespace
+}  // namespace tavix
