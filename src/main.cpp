@@ -1,7 +1,67 @@
-// Provisional entry point until the terminal backend lands.
-#include <cstdio>
+// Tavix on a Linux terminal: the command line, the emulated PC and its terminal, one run.
+#include <sys/stat.h>
 
-int main() {
-  std::fputs("tavix: not ready\n", stderr);
-  return 2;
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "dos/posix_dos.h"
+#include "machine/machine.h"
+#include "terminal/sgr.h"
+#include "terminal/terminal_backend.h"
+#include "viewer/linux_command_line.h"
+#include "viewer/tavix.h"
+
+#ifndef TAVIX_VERSION
+#define TAVIX_VERSION "1.2"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace tavix;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const LinuxCommandLine cl = ParseLinuxCommandLine(args, [](const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+  });
+  switch (cl.action) {
+    case LinuxCommandLine::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case LinuxCommandLine::kVersion:
+      std::printf("tavix %s\n", TAVIX_VERSION);
+      return 0;
+    case LinuxCommandLine::kUsageError:
+      std::fprintf(stderr, "tavix: %s\n", cl.error.c_str());
+      return 2;
+    case LinuxCommandLine::kRun:
+      break;
+  }
+
+  TerminalOptions options;
+  options.mouse = !cl.noMouse;
+  options.truecolor = TerminalHasTruecolor();
+  std::string error;
+  std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Start(options, error);
+  if (!terminal) {
+    std::fprintf(stderr, "tavix: %s\n", error.c_str());
+    return 2;
+  }
+
+  try {
+    PosixDos dos;
+    Machine machine(*terminal, dos);
+    terminal->Attach(machine);
+    Console con(machine);
+    Tavix program(con);
+    const ProgramEnd end = program.Run(cl.tail);
+    terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
+    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+    return end.status;
+  } catch (const std::exception& e) {
+    terminal->Finish();
+    std::fprintf(stderr, "tavix: internal error: %s\n", e.what());
+    return 3;
+  }
 }
