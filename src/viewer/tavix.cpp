@@ -85,7 +85,7 @@ void Tavix::ResolveSpecification() {
   std::string& work = state_.workingSpec;
   work = state_.fileSpec;
   const bool wild = HasWildcard(work);
-  // Whether the specification names a file as typed, from where the program started.
+  // Whether the file specification names a file as typed, from where the program started.
   const bool namesFile = !wild && con_.files.FileExists(work);
   if (work.back() == '\\') {
     work += "*.*";
@@ -114,7 +114,7 @@ void Tavix::ResolveSpecification() {
   state_.namePattern = name;
   state_.infoName = name.empty() ? "*.*" : name;
   // The file is then opened by its name in its own directory; without a directory that
-  // could be entered, by the specification as typed.
+  // could be entered, by the file specification as typed.
   if (namesFile) state_.openName = entered ? name : state_.fileSpec;
 }
 
