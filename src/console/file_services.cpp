@@ -85,6 +85,23 @@ void FileServices::OpenFile(std::string_view name, int access, int share, int& h
   handle = error == 0 ? opened : 0;
 }
 
+void FileServices::CreateNewFile(std::string_view name, int& handle, int& error) {
+  name = E1Name(name);
+  handle = 0;
+  if (name.empty()) {
+    error = doserr::kPathNotFound;
+    return;
+  }
+  std::uint16_t created = 0;
+  error = E1Error(dos_.CreateNew(name, created));
+  if (error == 0) handle = created;
+}
+
+void FileServices::DeleteFile(std::string_view name, int& error) {
+  name = E1Name(name);
+  error = name.empty() ? doserr::kFileNotFound : E1Error(dos_.Delete(name));
+}
+
 void FileServices::CloseFile(int handle) { dos_.Close(Handle(handle)); }
 
 void FileServices::ReadText(int handle, std::string& buffer, int& count, int& status) {

@@ -35,6 +35,10 @@ class FileServices {
   void SetLength(int handle, std::int32_t length, int& error);
   void FindFirst(std::string_view spec, int attrMask, int& error);
   void FindNext(int& error);
+  // For output: creates a new file, never replacing or following an existing name
+  // (error 80 when the name exists), and removes one again.
+  void CreateNewFile(std::string_view name, int& handle, int& error);
+  void DeleteFile(std::string_view name, int& error);
 
   void SeekEnd(int handle);
   void SeekTo(int handle, std::int32_t position);

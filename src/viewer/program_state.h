@@ -4,6 +4,8 @@
 #include <string>
 
 #include "console/screen.h"
+#include "widgets/button_bar.h"
+#include "widgets/window.h"
 
 namespace tavix {
 
@@ -50,6 +52,9 @@ struct ProgramState {
   Colour printColour{7, 0};
   DialogAttrs dialog;
   std::optional<RectBuffer> commandScreen;  // rows 1-25 while A, T, C or H runs
+  // The file information panel's button bar, filled once at start-up.
+  WindowDescriptor barDescriptor{};
+  ButtonTable barButtons;
 };
 
 }  // namespace tavix
