@@ -1,6 +1,7 @@
 // The view loop: the prompt, one key or click, one command, and the ways out.
 #include "console/console.h"
 #include "machine/keyboard.h"
+#include "viewer/quick_help.h"
 #include "viewer/tavix.h"
 
 namespace tavix {
@@ -191,6 +192,11 @@ void Tavix::ViewLoop() {
       case 'X': ExitRestoring();
       case 'Q': ExitWithoutRestoring();
       case 'M': ToggleMono(); break;
+      case 'H':
+      case '?':
+        HidePointer();
+        QuickHelp(con_, state_);
+        break;
       default: Refuse(code); break;
     }
   }
