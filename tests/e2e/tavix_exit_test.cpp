@@ -1,0 +1,254 @@
+// Every way out of Tavix, and the start-ups it refuses: what the shell finds afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tavix_session.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> kDoc = {
+    "@X1FFirst line in white on blue", "@X4Esecond in yellow on red", "@X07third", "fourth", "fifth",
+    "sixth",  "seventh", "eighth", "ninth", "tenth", "11", "12", "13", "14", "15", "16", "17", "18",
+    "19", "20", "21", "22", "23", "24", "@X0Dline 25", "26",
+};
+
+const char kShowBefore[] = R"(printf 'before\r\n'; exec "$TAVIX" doc.pcb)";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+// The first row showing `text`, or 0.
+int FindRow(const PtyTerminal& t, std::u32string_view text) {
+  for (int r = 1; r <= t.Rows(); ++r)
+    if (t.Row(r).find(text) != std::u32string::npos) return r;
+  return 0;
+}
+
+struct ExitCase {
+  const char* name;
+  const char* keys;
+  int click_col;  // 0: keys instead
+};
+
+class RestoringExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(ShellLaunch(dir, kShowBefore), static_cast<int>(kDoc.size()));
+  EXPECT_FALSE(t->Modes().icanon);
+  EXPECT_FALSE(t->Modes().echo);
+  t->Send("\x1b[B");
+  t->WaitForText(25, U"   24 of");
+  if (GetParam().click_col) t->Click(GetParam().click_col, 25);
+  else t->Send(GetParam().keys);
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value()) << "still running";
+  EXPECT_EQ(ExitCode(*st), 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
+  EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(t->Row(r), std::u32string(80, U' ')) << "row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RestoringExit,
+                         ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0},
+                                           ExitCase{"Esc", "\x1b", 0}, ExitCase{"click40", "", 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(ShellLaunch(dir, kShowBefore), static_cast<int>(kDoc.size()));
+  t->Send("\x1b[B");
+  ASSERT_TRUE(t->WaitForText(25, U"   24 of"));
+  t->WaitQuiet(60ms);
+  std::vector<PcRow> view;
+  for (int r = 1; r <= 24; ++r) {
+    PcRow row;
+    for (int c = 1; c <= 80; ++c) row.push_back(PcCell{t->At(r, c).ch, PcAttr(t->At(r, c))});
+    // Blanks in 07h at the end of a row are left to the shell's own colours.
+    for (auto it = row.rbegin(); it != row.rend() && it->ch == U' ' && it->attr == 0x07; ++it) it->attr = -1;
+    view.push_back(row);
+  }
+  // The view itself is what the line rules give: line 2 on row 2, in its colours.
+  EXPECT_EQ(t->At(2, 1).ch, U's');
+  EXPECT_EQ(view[1][0].attr, 0x4E);
+
+  t->Send("Q");
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value()) << "still running";
+  EXPECT_EQ(ExitCode(*st), 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
+  const int top = FindRow(*t, U"Tavix 1.2 ");
+  ASSERT_GT(top, 0) << "no title line on the normal screen";
+  ASSERT_LE(top + 23, t->Rows()) << "fewer than 24 rows printed";
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(RowDiff(*t, top + i, view[static_cast<size_t>(i)]), "");
+  // The status line is not part of what stays.
+  EXPECT_EQ(FindRow(*t, U"Command:"), 0);
+}
+
+struct LoadFailure {
+  const char* name;
+  const char* file;
+  std::string bytes;
+  const char* shown;
+  const char* message;
+};
+
+class FailedLoad : public ::testing::TestWithParam<LoadFailure> {};
+
+TEST_P(FailedLoad, LeavesTheTitleCopyAndTheMessageWithStatusOne) {
+  const LoadFailure& f = GetParam();
+  TempDir dir;
+  const std::string path = dir.Write(f.file, f.bytes);
+  if (std::string(f.name) == "read_only") chmod(path.c_str(), 0444);
+  PtyTerminal t(ShellLaunch(dir, std::string(R"(printf 'before\r\n'; exec "$TAVIX" )") + f.file));
+  auto st = t.WaitExit();
+  ASSERT_TRUE(st.has_value()) << "still running; row 25 [" << t.RowUtf8(25) << "]";
+  EXPECT_EQ(ExitCode(*st), 1);
+  EXPECT_EQ(RestoreProblems(t), "");
+  const int title = FindRow(t, U"Tavix 1.2 ");
+  ASSERT_GT(title, 0) << "no title copy on the normal screen";
+  EXPECT_EQ(RowDiff(t, title, TitleRow(t, title, f.shown)), "");
+  ASSERT_LT(title, t.Rows());
+  PcRow msg = Blank(0x07);
+  Put(msg, 10, f.message, 0x07);
+  // Only the message's cells are the program's; the rest of the row is the shell's.
+  for (int c = 1; c <= 80; ++c)
+    if (c < 10 || c >= 10 + static_cast<int>(std::string(f.message).size()))
+      msg[static_cast<size_t>(c - 1)] = PcCell{t.At(title + 1, c).ch, PcAttr(t.At(title + 1, c))};
+  EXPECT_EQ(RowDiff(t, title + 1, msg), "");
+  EXPECT_EQ(t.Row(title + 1).substr(0, 9), std::u32string(9, U' '));
+  EXPECT_FALSE(t.ScreenHas(U"Command:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoad,
+    ::testing::Values(LoadFailure{"empty", "empty.pcb", "", "EMPTY.PCB", "File is empty!"},
+                      LoadFailure{"too_big", "big.pcb", std::string(64256, 'x'), "BIG.PCB",
+                                  "Not enough memory for file!"},
+                      LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedLoad, TheLargestLoadableFileStillLoads) {
+  TempDir dir;
+  std::string bytes(64255, 'y');
+  bytes[64253] = '\r';
+  bytes[64254] = '\n';
+  dir.Write("edge.pcb", bytes);
+  auto t = StartViewing(TavixLaunch(dir, {"edge.pcb"}), 1);
+  EXPECT_EQ(t->At(2, 80).ch, Glyph(241));
+  EXPECT_EQ(PcAttr(t->At(2, 80)), 0x8C);
+}
+
+class Signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signal, TheTerminalIsPutBack) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(ShellLaunch(dir, kShowBefore), static_cast<int>(kDoc.size()));
+  ASSERT_TRUE(t->AltScreen());
+  ASSERT_FALSE(t->Modes().icanon);
+  kill(t->Pid(), GetParam());
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value()) << "still running after signal " << GetParam();
+  EXPECT_EQ(RestoreProblems(*t), "");
+  EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Signal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+struct Refusal {
+  const char* name;
+  std::string redirect;  // shell redirections for the program
+  int rows, cols;
+};
+
+class RefusedStart : public ::testing::TestWithParam<Refusal> {};
+
+// The message goes to a file, so anything else the program sent would be terminal output.
+TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
+  const Refusal& r = GetParam();
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" doc.pcb 2>err.txt )" + r.redirect, r.rows, r.cols));
+  auto st = t.WaitExit();
+  ASSERT_TRUE(st.has_value()) << "still running";
+  EXPECT_EQ(ExitCode(*st), 2);
+  EXPECT_EQ(t.TotalBytes(), 0u) << "sent to the terminal: " << t.Output();
+  EXPECT_FALSE(t.EverAltScreen());
+  EXPECT_FALSE(t.EverMouse());
+  EXPECT_EQ(RestoreProblems(t), "");
+  const std::string err = Slurp(dir.Path() + "/err.txt");
+  EXPECT_GT(err.size(), 10u) << "no explanation on stderr: [" << err << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
+                         ::testing::Values(Refusal{"short_terminal", "", 24, 80},
+                                           Refusal{"narrow_terminal", "", 25, 79},
+                                           Refusal{"stdin_not_a_terminal", "</dev/null", 25, 80},
+                                           Refusal{"stdout_not_a_terminal", ">out.txt", 25, 80}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+
+  auto piped = RunPiped(TavixLaunch(dir, {"doc.pcb"}));
+  EXPECT_EQ(ExitCode(piped.status), 2);
+  EXPECT_GT(piped.err.size(), 10u) << "no explanation on stderr";
+  EXPECT_EQ(piped.out.find("\x1b"), std::string::npos) << "escape sequences sent to a pipe";
+
+  auto help = RunPiped(TavixLaunch(dir, {"--help"}));
+  EXPECT_EQ(ExitCode(help.status), 0);
+  EXPECT_NE(help.out.find("tavix"), std::string::npos) << "usage: [" << help.out << "]";
+  EXPECT_NE(help.out.find("--no-mouse"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("\x1b"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  auto version = RunPiped(TavixLaunch(dir, {"--version"}));
+  EXPECT_EQ(ExitCode(version.status), 0);
+  EXPECT_NE(version.out.find("1.2"), std::string::npos) << version.out;
+
+  // Checked in a terminal, so that the refusal cannot come from the missing terminal.
+  PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" --bogus doc.pcb 2>err.txt)"));
+  auto st = t.WaitExit();
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(ExitCode(*st), 2);
+  EXPECT_FALSE(t.EverAltScreen());
+  const std::string err = Slurp(dir.Path() + "/err.txt");
+  EXPECT_NE(err.find("--bogus"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: [" << err << "]";
+}
+
+TEST(CommandLine, NoMouseLeavesMouseReportingOff) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(TavixLaunch(dir, {"--no-mouse", "doc.pcb"}), static_cast<int>(kDoc.size()));
+  EXPECT_FALSE(t->EverMouse());
+  t->Send("\x1b[B");
+  EXPECT_TRUE(t->WaitForText(25, U"   24 of"));
+  t->Send("x");
+  ASSERT_TRUE(t->WaitExit().has_value());
+  EXPECT_EQ(RestoreProblems(*t), "");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,145 @@
+// Moving through a document with the keys and the status-line mouse map.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/tavix_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kLines = 60;
+
+std::string Numbered(int n) { return "Line " + std::to_string(n) + " of the scrolling test"; }
+
+std::string SixtyLines() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= kLines; ++i) lines.push_back(Numbered(i));
+  return CrLf(lines);
+}
+
+// Rows 2-24 showing lines first..first+22 and row 25 naming the last of them.
+std::string ViewDiff(const PtyTerminal& t, int first, int pointer_col = 20) {
+  std::string out;
+  for (int r = 2; r <= 24; ++r) {
+    PcRow want = Blank(0x07);
+    Put(want, 1, Numbered(first + r - 2), 0x07);
+    out += RowDiff(t, r, want);
+  }
+  return out + RowDiff(t, 25, StatusRow(first + 22, kLines, pointer_col));
+}
+
+std::vector<std::vector<Cell>> Snapshot(const PtyTerminal& t) {
+  std::vector<std::vector<Cell>> s;
+  for (int r = 1; r <= 25; ++r) {
+    s.emplace_back();
+    for (int c = 1; c <= 80; ++c) s.back().push_back(t.At(r, c));
+  }
+  return s;
+}
+
+bool SameCells(const std::vector<std::vector<Cell>>& a, const std::vector<std::vector<Cell>>& b) {
+  for (size_t r = 0; r < a.size(); ++r)
+    for (size_t c = 0; c < a[r].size(); ++c) {
+      const Cell &x = a[r][c], &y = b[r][c];
+      if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg || x.blink != y.blink) return false;
+    }
+  return true;
+}
+
+struct Step {
+  const char* name;
+  const char* keys;
+  int first;  // first line shown afterwards; 0: refused, nothing changes
+};
+
+TEST(Scrolling, KeysMoveTheViewWithinTheDocumentAndRefuseBeyondIt) {
+  TempDir dir;
+  dir.Write("sixty.pcb", SixtyLines());
+  auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb"}), kLines);
+  ASSERT_EQ(ViewDiff(*t, 1), "");
+  EXPECT_FALSE(t->Modes().icanon) << "the view runs with the terminal in raw mode";
+
+  const Step steps[] = {
+      {"Up at the top", "\x1b[A", 0},
+      {"PgUp at the top", "\x1b[5~", 0},
+      {"Down", "\x1b[B", 2},
+      {"PgDn", "\x1b[6~", 25},
+      {"PgDn near the end goes to the end", "\x1b[6~", 38},
+      {"Down at the end", "\x1b[B", 0},
+      {"PgDn at the end", "\x1b[6~", 0},
+      {"Up", "\x1b[A", 37},
+      {"PgUp", "\x1b[5~", 14},
+      {"PgUp near the top goes to the top", "\x1b[5~", 1},
+      {"End", "\x1b[F", 38},
+      {"Home", "\x1b[H", 1},
+      {"End, VT220 form", "\x1b[4~", 38},
+      {"Home, VT220 form", "\x1b[1~", 1},
+      {"a key without a command", "z", 0},
+      {"F1", "\x1bOP", 0},
+  };
+  int first = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const auto before = Snapshot(*t);
+    t->Send(s.keys);
+    if (s.first == 0) {
+      // While the refusal sounds the pointer is hidden and a typed character stands in
+      // the command box; afterwards the screen must be exactly as before.
+      t->WaitQuiet(50ms);
+      t->WaitFor([&] { return SameCells(before, Snapshot(*t)); }, 2s);
+      EXPECT_TRUE(SameCells(before, Snapshot(*t))) << ViewDiff(*t, first);
+    } else {
+      first = s.first;
+      t->WaitFor([&] { return ViewDiff(*t, first).empty(); });
+      EXPECT_EQ(ViewDiff(*t, first), "");
+    }
+  }
+  t->Send("x");
+  ASSERT_TRUE(t->WaitExit().has_value());
+}
+
+TEST(Scrolling, OneLineDownCostsAboutOneLineOfOutput) {
+  TempDir dir;
+  dir.Write("sixty.pcb", SixtyLines());
+  auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb"}), kLines);
+  const size_t page = t->TotalBytes();
+  t->Send("\x1b[B");
+  t->WaitFor([&] { return ViewDiff(*t, 2).empty(); });
+  t->WaitQuiet(80ms);
+  ASSERT_EQ(ViewDiff(*t, 2), "");
+  const size_t step = t->TotalBytes() - page;
+  EXPECT_LT(step, page / 4) << "one line down sent " << step << " bytes; the first page took " << page;
+}
+
+TEST(MouseMap, ClicksOnTheStatusLineScrollAndColumnFortyExitsRestoring) {
+  TempDir dir;
+  dir.Write("sixty.pcb", SixtyLines());
+  auto t = StartViewing(ShellLaunch(dir, R"(printf 'before\r\n'; exec "$TAVIX" sixty.pcb)"), kLines);
+  ASSERT_NE(t->MouseMode(), 0) << "mouse reporting is not on";
+
+  t->Click(20, 25);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 2).empty(); })) << ViewDiff(*t, 2);
+  t->Click(24, 25);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 25, 24).empty(); })) << ViewDiff(*t, 25, 24);
+  t->Click(18, 25);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 24, 18).empty(); })) << ViewDiff(*t, 24, 18);
+  t->Click(22, 25);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1, 22).empty(); })) << ViewDiff(*t, 1, 22);
+  // The pointer is held to row 25, columns 18-40: a click above the bar counts where the
+  // pointer is held, here column 20 of row 25.
+  t->Click(20, 10);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 2).empty(); })) << ViewDiff(*t, 2);
+
+  t->Click(40, 25);
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value()) << "column 40 did not end the program";
+  EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
+  EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
+  EXPECT_FALSE(t->ScreenHas(U"Line 1 of")) << "the view leaked onto the normal screen";
+}
+
+}  // namespace
+}  // namespace e2e
