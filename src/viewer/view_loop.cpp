@@ -192,11 +192,6 @@ void Tavix::ViewLoop() {
       case 'X': ExitRestoring();
       case 'Q': ExitWithoutRestoring();
       case 'M': ToggleMono(); break;
-      case 'H':
-      case '?':
-        HidePointer();
-        QuickHelp(con_, state_);
-        break;
       default: Refuse(code); break;
     }
   }
