@@ -49,29 +49,23 @@ void LineStream::ReleaseHeld() {
 void LineStream::Text(std::string_view bytes) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (skipNext_) {
-      skipNext_ = false;
-      start = i + 1;
-      continue;
-    }
+    // Every CR ends a line, even one standing where the line feed was assumed.
     if (bytes[i] == '\r') {
       if (i > start) sink_.LineData(bytes.substr(start, i - start));
-      lineOpen_ = true;
       EndLine();
       skipNext_ = true;
       start = i + 1;
+    } else if (skipNext_) {
+      skipNext_ = false;
+      start = i + 1;
     }
   }
-  if (start < bytes.size()) {
-    sink_.LineData(bytes.substr(start));
-    lineOpen_ = true;
-  }
+  if (start < bytes.size()) sink_.LineData(bytes.substr(start));
 }
 
 void LineStream::EndLine() {
   sink_.LineEnd();
   ++lines_;
-  lineOpen_ = false;
 }
 
 void LineStream::Finish() {

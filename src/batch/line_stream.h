@@ -34,7 +34,6 @@ class LineStream {
   bool heldEof_ = false;
   std::uint64_t heldZeros_ = 0;
   bool skipNext_ = false;    // the byte after a CR belongs to no line
-  bool lineOpen_ = false;    // the current line has begun (it may still be empty)
   bool lastWasCr_ = false;   // the last two raw bytes, for the final line-count rule
   bool lastButOneWasCr_ = false;
   bool lastWasLf_ = false;
