@@ -39,4 +39,12 @@ using WindowDescriptor = std::array<int, 15>;
 // empty, and a style outside 0-6 has become 0.
 void DWINDOW3(ScreenImage& image, WindowDescriptor& descriptor, std::string& title);
 
+// The program's windows.
+WindowSettings QuickHelpWindow(bool colour);
+WindowSettings OutputPromptWindow(std::string title);
+WindowSettings FileExistsNoticeWindow();
+WindowSettings CreatingFileWindow();
+WindowSettings FileInfoWindow();
+WindowSettings ScanProgressWindow();
+
 }  // namespace tavix

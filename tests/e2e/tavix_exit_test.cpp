@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct ExitCase {
   const char* keys;
   int click_col;  // 0: keys instead
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class RestoringExit : public ::testing::TestWithParam<ExitCase> {};
 
@@ -111,6 +114,8 @@ struct LoadFailure {
   const char* message;
 };
 
+void PrintTo(const LoadFailure& f, std::ostream* os) { *os << f.name; }
+
 class FailedLoad : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(FailedLoad, LeavesTheTitleCopyAndTheMessageWithStatusOne) {
@@ -146,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FailedLoad, TheLargestLoadableFileStillLoads) {
+TEST(Load, TheLargestLoadableFileStillLoads) {
   TempDir dir;
   std::string bytes(64255, 'y');
   bytes[64253] = '\r';
@@ -180,6 +185,8 @@ struct Refusal {
   std::string redirect;  // shell redirections for the program
   int rows, cols;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class RefusedStart : public ::testing::TestWithParam<Refusal> {};
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct BarsCase {
   int lines;
   std::string shown;
 };
+
+void PrintTo(const BarsCase& c, std::ostream* os) { *os << c.typed; }
 
 class Bars : public ::testing::TestWithParam<BarsCase> {};
 
