@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavix {
+
+// What the last bytes of a file say about its ending.
+struct EndingFlags {
+  bool endOfFile = false;  // exactly one byte 26 at the very end
+  bool crLf = false;       // CR and LF, either order, before the mark or at the end
+  bool operator==(const EndingFlags&) const = default;
+};
+
+// The last-bytes buffer before anything is read into it; a file shorter than three bytes
+// leaves it so.
+inline constexpr std::string_view kUnreadLastBytes = "   ";
+
+// From the buffer of the file's last three bytes.
+EndingFlags EndingFlagsOf(std::string_view lastThree);
+
+std::string EndOfFileLabel(const EndingFlags& flags);  // "Remove EOF" or "Add an EOF"
+std::string CrLfLabel(const EndingFlags& flags);       // "Remove CR/LF" or "Insert CR/LF"
+inline constexpr std::string_view kExitLabel = "Exit";
+std::string YesNo(bool flag);                          // "Yes" or " No"
+
+// The values of the file details, each in the width it is shown in.
+std::string FormatName(std::string_view name);            // right-aligned in 12, last 12 of longer
+std::string FormatDate(int year, int month, int day);     // MM/DD/YY
+std::string FormatTime(int hour, int minute, int second); // HH:MM:SS
+// Right-aligned in 12 with a comma between every three digits; a figure that needs more
+// (1,000,000,000 and above) comes out whole and longer.
+std::string FormatSize(std::uint32_t size);
+std::string FormatAttributes(int attr);                   // R H S A, right-aligned in 5
+
+}  // namespace tavix
