@@ -1,0 +1,88 @@
+#include "export/export_writer.h"
+
+#include "console/console.h"
+#include "export/xtoansi.h"
+#include "viewer/document.h"
+#include "widgets/window.h"
+
+namespace tavix {
+namespace {
+
+// Large enough that a file copy and an export make about as many system calls.
+constexpr std::size_t kFlushAt = 32 * 1024;
+constexpr int kSharedFileExists = 58;
+constexpr int kSharedDiskFull = 61;
+constexpr int kFirstCritical = 19, kLastCritical = 31;
+
+// E1 errors carry a critical error as 19 + its number; those read as device errors.
+int SharedCode(int e1Error) {
+  if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
+    return MapCriticalToSharedCode(e1Error - kFirstCritical);
+  if (e1Error == doserr::kFileExists) return kSharedFileExists;
+  return MapToSharedCode(e1Error);
+}
+
+void ShowProgress(Console& con) {
+  WindowSettings box;
+  box.top = 12, box.left = 40, box.bottom = 15, box.right = 56;
+  box.style = 1, box.foreground = 14, box.background = 4;
+  box.explode = 500, box.shadow = -2, box.titleColour = 11;
+  box.page = 0, box.directWrite = 0;
+  WINDOW(con, box);
+  con.screen.Locate(14, 42);
+  con.screen.PrintHere("Creating file", MakeAttr(27, 4));
+}
+
+// 0, or the shared code of a failed or short write.
+int Flush(FileServices& files, int handle, std::string& buffer) {
+  if (buffer.empty()) return 0;
+  int count = 0, status = 0;
+  files.WriteText(handle, buffer, count, status);
+  buffer.clear();
+  if (status > 0) return SharedCode(status);
+  return status != 0 ? kSharedDiskFull : 0;
+}
+
+// 0, or the shared code of a close that reports a deferred write error.
+int Close(Dos& dos, int handle) {
+  const int result = dos.Close(static_cast<std::uint16_t>(handle));
+  const int critical = dos.CriticalError();
+  if (critical != criterr::kNone) return MapCriticalToSharedCode(critical);
+  return result != 0 ? SharedCode(result) : 0;
+}
+
+}  // namespace
+
+int EXPORT(Console& con, std::string_view name, int lineCount, int mode,
+           const std::function<std::string(int)>& getLine) {
+  ShowProgress(con);
+  int handle = 0, error = 0;
+  con.files.CreateNewFile(name, handle, error);
+  if (error != 0) return SharedCode(error);
+
+  std::string buffer;
+  buffer.reserve(kFlushAt + 1024);
+  int failure = 0;
+  for (int n = 1; n <= lineCount && failure == 0; ++n) {
+    AppendConverted(buffer, getLine(n), mode);
+    buffer += "\r\n";
+    if (buffer.size() >= kFlushAt) failure = Flush(con.files, handle, buffer);
+  }
+  if (failure == 0) failure = Flush(con.files, handle, buffer);
+  const int closed = Close(con.machine.Disk(), handle);
+  if (failure == 0) failure = closed;
+  if (failure != 0) {
+    // The file is this command's own: a partial copy would pass for a whole one.
+    int ignored = 0;
+    con.files.DeleteFile(name, ignored);
+    return failure;
+  }
+  con.input.PlaySound(8);
+  return 0;
+}
+
+int EXPORT(Console& con, std::string_view name, const Document& doc, int mode) {
+  return EXPORT(con, name, doc.LineCount(), mode, [&doc](int n) { return doc.GetLine(n); });
+}
+
+}  // namespace tavix
