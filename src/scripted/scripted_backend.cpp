@@ -57,7 +57,7 @@ ScriptedBackend& ScriptedBackend::AfterTicks(int ticks) {
 ScriptedBackend& ScriptedBackend::Then(std::function<void(Machine&)> step) {
   Item i(Item::kStep);
   i.step = std::move(step);
-  i.inSleep = false;
+  i.anyTime = false;
   return Add(std::move(i));
 }
 
@@ -72,9 +72,9 @@ void ScriptedBackend::Present(Machine& machine) {
   machine.TakeScrollHints();
 }
 
-bool ScriptedBackend::ApplyDue(Machine& machine, bool sleeping) {
+bool ScriptedBackend::ApplyDue(Machine& machine, bool idle) {
   while (!script_.empty() && NextDue() <= now_) {
-    if (sleeping && !script_.front().inSleep) return false;
+    if (!idle && !script_.front().anyTime) return false;
     Item item = std::move(script_.front());
     script_.pop_front();
     lastApplied_ = now_;
@@ -100,18 +100,19 @@ bool ScriptedBackend::ApplyDue(Machine& machine, bool sleeping) {
 }
 
 void ScriptedBackend::Pump(Machine& machine, Nanos timeout) {
-  if (ApplyDue(machine) || timeout <= Nanos{0}) return;
+  const bool idle = timeout > Nanos{0};
+  if (ApplyDue(machine, idle) || !idle) return;
   if (script_.empty()) throw ScriptEnded();
   // Nothing due yet: the idle poll lets time pass, up to the next item.
   now_ = std::min(now_ + timeout, std::max(now_, NextDue()));
-  ApplyDue(machine);
+  ApplyDue(machine, idle);
 }
 
 void ScriptedBackend::SleepUntil(Machine& machine, Nanos deadline) {
   // Input that falls due while the program sleeps is queued at its own time.
-  while (!script_.empty() && NextDue() <= deadline && script_.front().inSleep) {
+  while (!script_.empty() && NextDue() <= deadline && script_.front().anyTime) {
     now_ = std::max(now_, NextDue());
-    ApplyDue(machine, true);
+    ApplyDue(machine, false);
   }
   now_ = std::max(now_, deadline);
 }

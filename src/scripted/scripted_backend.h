@@ -41,8 +41,8 @@ class ScriptedBackend : public Backend {
   // The next item comes this much later than the one before it.
   ScriptedBackend& After(Nanos delay);
   ScriptedBackend& AfterTicks(int ticks);
-  // Runs at its place in the script when the program next polls or waits for input,
-  // e.g. to look at the screen mid-way.
+  // Runs at its place in the script once the program waits for input with nothing
+  // pending (it has settled), e.g. to look at the screen mid-way.
   ScriptedBackend& Then(std::function<void(Machine&)> step);
   // Runs as soon as its time has come, even while the program sleeps (a tone, a pause).
   ScriptedBackend& During(std::function<void(Machine&)> step);
@@ -69,13 +69,13 @@ class ScriptedBackend : public Backend {
     int row = 0, col = 0;
     MouseDriver::Button button = MouseDriver::kLeft;
     std::function<void(Machine&)> step;
-    bool inSleep = true;  // may be applied while the program sleeps
+    bool anyTime = true;  // false: only once the program idles waiting for input
     Nanos delay{0};
   };
   ScriptedBackend& Add(Item item);
   // Applies items due by now, stopping after the first key or button event.
   // Returns whether such an event was applied.
-  bool ApplyDue(Machine& machine, bool sleeping = false);
+  bool ApplyDue(Machine& machine, bool idle);
   Nanos NextDue() const { return lastApplied_ + script_.front().delay; }
 
   std::deque<Item> script_;

@@ -22,10 +22,10 @@ struct ProgramEnd {
   std::string message;  // said on stderr once the terminal is back, if not empty
 };
 
-// One reading of the view loop: a typed character, an extended key or a status-line click
-// (whose code is then the command of the mouse map: a scan code, a letter, or 77).
+// One reading of the view loop: a character (typed, or a letter clicked on the status
+// line), an extended key (or a clicked arrow), or a click beside the mouse map (code 77).
 struct ViewCommand {
-  enum Kind { kCharacter, kExtended, kClick } kind;
+  enum Kind { kCharacter, kExtended, kMissedClick } kind;
   int code;
 };
 

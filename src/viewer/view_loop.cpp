@@ -13,16 +13,17 @@ constexpr int kUp = scan::kUp, kDown = scan::kDown, kPgUp = scan::kPgUp, kPgDn =
 constexpr int kEsc = 27;
 constexpr int kOutsideMap = 77;
 
-// The command a click on status-line column `col` stands for.
-int MouseMapCommand(int col) {
-  if (col >= 18 && col <= 19) return kUp;
-  if (col >= 20 && col <= 21) return kDown;
-  if (col >= 22 && col <= 23) return kPgUp;
-  if (col >= 24 && col <= 25) return kPgDn;
+// What a click on status-line column `col` stands for: an arrow acts as its key, a
+// letter as the letter typed.
+ViewCommand MouseMapCommand(int col) {
+  if (col >= 18 && col <= 19) return {ViewCommand::kExtended, kUp};
+  if (col >= 20 && col <= 21) return {ViewCommand::kExtended, kDown};
+  if (col >= 22 && col <= 23) return {ViewCommand::kExtended, kPgUp};
+  if (col >= 24 && col <= 25) return {ViewCommand::kExtended, kPgDn};
   static constexpr char kLetters[] = "ACDHMTQ";
-  if (col >= 26 && col <= 39) return kLetters[(col - 26) / 2];
-  if (col >= 40 && col <= 44) return 'X';
-  return kOutsideMap;
+  if (col >= 26 && col <= 39) return {ViewCommand::kCharacter, kLetters[(col - 26) / 2]};
+  if (col >= 40 && col <= 44) return {ViewCommand::kCharacter, 'X'};
+  return {ViewCommand::kMissedClick, kOutsideMap};
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ ViewCommand Tavix::ReadCommand() {
     int row = 0, col = 0;
     con_.input.MousePos(row, col);
     view_.mouseColumn = col;
-    return {ViewCommand::kClick, MouseMapCommand(col)};
+    return MouseMapCommand(col);
   }
   if (ascii == 0) return {ViewCommand::kExtended, scanCode};
   return {ViewCommand::kCharacter, ascii};
@@ -172,18 +173,11 @@ void Tavix::ViewLoop() {
       Move(code);
       continue;
     }
-    if (cmd.kind == ViewCommand::kClick) {
-      if (code == kOutsideMap) {
-        Refuse(code);
-        continue;
-      }
-      if (code == kUp || code == kDown || code == kPgUp || code == kPgDn) {
-        Move(code);
-        continue;
-      }
-    } else if (code == kEsc) {
-      ExitRestoring();
+    if (cmd.kind == ViewCommand::kMissedClick) {
+      Refuse(code);
+      continue;
     }
+    if (code == kEsc) ExitRestoring();
     // A character, typed or clicked, shows in the command box while its command runs.
     const char upper = (code >= 'a' && code <= 'z') ? static_cast<char>(code - 32) : static_cast<char>(code);
     con_.screen.Locate(25, 11);
@@ -192,6 +186,11 @@ void Tavix::ViewLoop() {
       case 'X': ExitRestoring();
       case 'Q': ExitWithoutRestoring();
       case 'M': ToggleMono(); break;
+      case 'H':
+      case '?':
+        HidePointer();
+        QuickHelp(con_, state_);
+        break;
       default: Refuse(code); break;
     }
   }

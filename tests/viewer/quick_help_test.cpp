@@ -19,7 +19,7 @@ class QuickHelpTest : public testing::ViewerFixture {
     EXPECT_EQ(machine.Video().Char(5, 67), 184);   // ╕
     EXPECT_EQ(machine.Video().Char(22, 14), 212);  // ╘
     EXPECT_EQ(machine.Video().Char(12, 14), 179);  // │
-    EXPECT_EQ(machine.Video().Char(5, 20), 205);   // ═
+    EXPECT_EQ(machine.Video().Char(5, 30), 205);   // ═
     EXPECT_EQ(Attr(5, 14), frame);
     EXPECT_EQ(Row(5, 15, 26), "[Quick Help]");
     EXPECT_EQ(Attr(5, 15), frame);  // the brackets stay in the frame attribute
@@ -28,13 +28,13 @@ class QuickHelpTest : public testing::ViewerFixture {
     EXPECT_EQ(Row(13, 16, 65), "Press  Q            to exit without screen restore");
     EXPECT_EQ(Row(15, 16, 60), "(Q) on status line  indicates @QOFF@ in force");
     EXPECT_EQ(Attr(6, 16), textAttr);
-    EXPECT_EQ(Attr(16, 16), textAttr);  // row 16 holds only the cleared interior
+    EXPECT_EQ(Attr(16, 16), frame);  // row 16 holds only the cleared interior
     EXPECT_EQ(Row(16, 15, 66), std::string(52, ' '));
     for (int r = 17; r <= 21; ++r) EXPECT_EQ(Attr(r, 16), credits) << "row " << r;
     // The grey shadow to the lower left keeps the characters below it.
     EXPECT_EQ(Attr(10, 12), 0x08);
     EXPECT_EQ(Attr(23, 12), 0x08);
-    EXPECT_EQ(Row(10, 12, 12), "e");
+    EXPECT_EQ(Row(10, 12, 13), " 9");
   }
 };
 

@@ -221,9 +221,29 @@ TEST_F(ViewLoopTest, QuitWithoutRestoreKeepsTheViewAndBlanksRow25) {
 
 TEST_F(ViewLoopTest, CommandsOfLaterStagesAreRefusedForNow) {
   Lines(5);
-  backend.Char('a').Char('t').Char('c').Char('d').Char('h').Char('?');
+  backend.Char('a').Char('t').Char('c').Char('d');
   Run("DOC");
-  EXPECT_EQ(Tones6(), 6);
+  EXPECT_EQ(Tones6(), 4);
+}
+
+}  // namespace
+}  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// Clicked letters whose codes equal scan codes (H 72, M 77, Q 81) still act as letters.
+TEST_F(ViewLoopTest, ClickedLettersAreLettersNotScanCodes) {
+  Lines(60);
+  backend.Click(25, 34).Then([&](Machine&) {  // M
+    EXPECT_FALSE(program.State().colourMode);
+  });
+  backend.Click(25, 38);  // Q
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->keepLast, 24);
+  EXPECT_EQ(Range(), "1-23");
+  EXPECT_EQ(Tones6(), 0);
 }
 
 }  // namespace
