@@ -1,0 +1,11 @@
+#include "filedialog/dialog_state.h"
+
+#include "filedialog/pointer_discipline.h"
+
+namespace tavix {
+
+void DialogState::ToScreen() { CopyImageToScreen(con, image, mouse, pointerShown, page, fast); }
+
+void DialogState::FromScreen() { CopyScreenToImage(con, image, mouse, pointerShown, page, fast); }
+
+}  // namespace tavix
