@@ -1,6 +1,8 @@
 // The view loop: the prompt, one key or click, one command, and the ways out.
 #include "console/console.h"
 #include "machine/keyboard.h"
+#include "export/export_command.h"
+#include "export/xtoansi.h"
 #include "viewer/quick_help.h"
 #include "viewer/tavix.h"
 
@@ -186,6 +188,11 @@ void Tavix::ViewLoop() {
       case 'X': ExitRestoring();
       case 'Q': ExitWithoutRestoring();
       case 'M': ToggleMono(); break;
+      case 'A':
+      case 'T':
+        HidePointer();
+        ExportCommand(con_, state_, document_, upper == 'A' ? kExportAnsi : kExportAscii);
+        break;
       case 'H':
       case '?':
         HidePointer();

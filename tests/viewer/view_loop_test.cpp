@@ -221,9 +221,9 @@ TEST_F(ViewLoopTest, QuitWithoutRestoreKeepsTheViewAndBlanksRow25) {
 
 TEST_F(ViewLoopTest, CommandsOfLaterStagesAreRefusedForNow) {
   Lines(5);
-  backend.Char('a').Char('t').Char('c').Char('d');
+  backend.Char('c').Char('d');
   Run("DOC");
-  EXPECT_EQ(Tones6(), 4);
+  EXPECT_EQ(Tones6(), 2);
 }
 
 }  // namespace
