@@ -1,0 +1,137 @@
+#include "export/file_info_panel.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "export/file_ending.h"
+#include "export/repairs.h"
+#include "viewer/program_state.h"
+#include "widgets/button_bar.h"
+#include "widgets/window.h"
+
+namespace tavix {
+namespace {
+
+constexpr std::uint8_t kLabelAttr = 0x5B, kValueAttr = 0x5E;
+constexpr int kLabelCol = 20, kValuesEnd = 50;
+constexpr int kFailureTone = 2, kRepairedTone = 8;
+
+constexpr const char* kLabels[] = {
+    "Selected file    : ", "File date        : ", "File time        : ", "Current size     : ",
+    "Attributes       : ", "End of file mark : ", "Ending CR/LF     : ",
+};
+
+void HidePointer(Console& con, ProgramState& state) {
+  if (state.mousePresent && state.pointerShown) {
+    con.input.MouseHide();
+    state.pointerShown = false;
+  }
+}
+
+void Value(Console& con, const std::string& text, int row, int col) {
+  con.screen.PrintAt(text, row, col, kValueAttr, 0, -1);
+}
+
+void DrawFrame(Console& con) {
+  WindowSettings window;
+  window.top = 5, window.left = 15, window.bottom = 13, window.right = 55;
+  window.style = 1;
+  window.foreground = 11;
+  window.background = 5;
+  window.explode = -1;
+  window.shadow = -2;
+  window.titleColour = 12;
+  window.page = 0;
+  window.directWrite = -1;
+  WINDOW(con, window);
+  int row = 6;
+  for (const char* label : kLabels) con.screen.PrintAt(label, row++, kLabelCol, kLabelAttr, 0, -1);
+}
+
+void ShowDetails(Console& con, const std::string& name) {
+  FileInfoRecord info;
+  con.files.FileInfo(name, info);
+  Value(con, FormatName(name), 6, 39);
+  Value(con, FormatDate(info.year, info.month, info.day), 7, 43);
+  Value(con, FormatTime(info.hour, info.minute, info.second), 8, 43);
+  const std::string size = FormatSize(info.sizeLow | static_cast<std::uint32_t>(info.sizeHigh) << 16);
+  Value(con, size, 9, kValuesEnd + 1 - static_cast<int>(size.size()));
+  Value(con, FormatAttributes(info.attr), 10, 46);
+}
+
+// Opens the file as the repairs will, and reads how it ends. Nothing when it cannot be opened.
+bool ReadFlags(Console& con, const std::string& name, EndingFlags& flags) {
+  int handle = 0, error = 0;
+  con.files.OpenFile(name, 2, 1, handle, error);
+  if (error != 0) return false;
+  std::int32_t length = 0;
+  std::string last;
+  error = ReadEnding(con.files, con.machine.Disk(), handle, length, last);
+  con.files.CloseFile(handle);
+  flags = EndingFlagsOf(last);
+  return error == 0;
+}
+
+void RunPanel(Console& con, ProgramState& state) {
+  DrawFrame(con);
+  const std::string name = CurrentFileName(state.fileSpec);
+  for (;;) {
+    ShowDetails(con, name);
+    EndingFlags flags;
+    if (!ReadFlags(con, name, flags)) {
+      con.input.PlaySound(kFailureTone);
+      return;
+    }
+    Value(con, YesNo(flags.endOfFile), 11, 48);
+    Value(con, YesNo(flags.crLf), 12, 48);
+    const std::vector<std::string> labels = {EndOfFileLabel(flags), CrLfLabel(flags), std::string(kExitLabel)};
+    if (state.mousePresent) {
+      if (!state.pointerShown) {
+        con.input.MouseShow();
+        state.pointerShown = true;
+      }
+      con.input.MouseLimit(20, 13, 20, 65);
+      con.input.MouseSetPos(20, 14);
+    }
+    int choice = 0;
+    BUTTONBAR(con, state.barDescriptor, state.barButtons, labels, choice, state.pointerShown);
+    if (choice != 1 && choice != 2) break;
+    // The details are written again next, and the pointer must not be on the screen then.
+    HidePointer(con, state);
+    Dos& dos = con.machine.Disk();
+    const int error = choice == 1 ? RepairEndOfFile(con.files, dos, name, flags) : RepairCrLf(con.files, dos, name, flags);
+    // After a failure the panel shows the ending as it now is, so the user can try again.
+    con.input.PlaySound(error == 0 ? kRepairedTone : kFailureTone);
+  }
+  HidePointer(con, state);
+  state.printColour = {7, 0};
+}
+
+}  // namespace
+
+std::string CurrentFileName(std::string_view fileSpec) {
+  const std::size_t cut = fileSpec.find_last_of("\\:");
+  return std::string(cut == std::string_view::npos ? fileSpec : fileSpec.substr(cut + 1));
+}
+
+void SetUpFileInfoBar(ProgramState& state) {
+  state.barDescriptor = {state.mousePresent ? -1 : 0, 18, 8, 20, 73, 1, 11, 4, 0, -2, 0, 0, -1, 78, 78};
+  state.barButtons = {
+      {3, 0, 0, 0, 0},
+      {1, 20, 12, 0x4B, 3},
+      {2, 20, 34, 0x4B, 4},
+      {3, 20, 59, 0x4B, -1},
+  };
+}
+
+void FileInfoCommand(Console& con, ProgramState& state) {
+  HidePointer(con, state);
+  state.commandScreen.emplace();
+  con.screen.SaveRect(*state.commandScreen, 1, 1, 25, 80, 0, 0);
+  RunPanel(con, state);
+  con.screen.RestoreRect(*state.commandScreen, 1, 1, 25, 80, 0, 0);
+  state.commandScreen.reset();
+}
+
+}  // namespace tavix
