@@ -19,16 +19,15 @@ int HexValue(char c) {
 
 void AppendConverted(std::string& out, std::string_view line, int mode) {
   const bool ansi = mode == kExportAnsi;
-  std::string_view prefix;
+  enum { kNone, kBlink, kReset } prefix = kNone;
   std::size_t copied = 0;  // line[0, copied) is already in out
   std::size_t from = 0;
   for (;;) {
-    prefix = prefix == "5;" ? "0;" : "";
+    prefix = prefix == kBlink ? kReset : kNone;
     const std::size_t at = line.find("@X", from);
     if (at == std::string_view::npos) break;
-    const char bChar = at + 2 < line.size() ? line[at + 2] : '0';
-    const char fChar = at + 3 < line.size() ? line[at + 3] : '0';
-    int b = HexValue(bChar), f = HexValue(fChar);
+    int b = HexValue(at + 2 < line.size() ? line[at + 2] : '0');
+    int f = HexValue(at + 3 < line.size() ? line[at + 3] : '0');
     if (b < 0 || f < 0) {
       from = at + 1;
       continue;
@@ -41,17 +40,19 @@ void AppendConverted(std::string& out, std::string_view line, int mode) {
     if (f >= 8) {
       intensity = '1';
       f -= 8;
-      if (b >= 8) prefix = "5;";
+      if (b >= 8) prefix = kBlink;
     }
     if (b >= 8) b -= 8;
-    out += "\x1B[";
-    out.append(prefix);
-    out += intensity;
-    out += ";3";
-    out += kAnsiColour[static_cast<std::size_t>(f)];
-    out += ";4";
-    out += kAnsiColour[static_cast<std::size_t>(b)];
-    out += 'm';
+    char sequence[16] = {'\x1B', '['};
+    std::size_t n = 2;
+    if (prefix != kNone) {
+      sequence[n++] = prefix == kBlink ? '5' : '0';
+      sequence[n++] = ';';
+    }
+    for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
+                   kAnsiColour[static_cast<std::size_t>(b)], 'm'})
+      sequence[n++] = c;
+    out.append(sequence, n);
   }
   out.append(line.substr(copied));
 }
