@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/path_text.h"
+#include "export/file_info_panel.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
@@ -69,6 +70,7 @@ void Tavix::StartUp(std::string_view commandTail) {
   int mouse = 0;
   con_.input.MouseReset(mouse);
   state_.mousePresent = mouse != 0;
+  SetUpFileInfoBar(state_);
   if (state_.mousePresent && !state_.pointerShown) ShowPointer();
 
   state_.dialog = state_.colourAdapter ? DialogAttrs{0x30, 0x3B, 0x1E} : DialogAttrs{0x70, 0x7F, 0x0B};

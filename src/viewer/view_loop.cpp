@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "machine/keyboard.h"
 #include "export/export_command.h"
+#include "export/file_info_panel.h"
 #include "export/xtoansi.h"
 #include "viewer/quick_help.h"
 #include "viewer/tavix.h"
@@ -192,6 +193,10 @@ void Tavix::ViewLoop() {
       case 'T':
         HidePointer();
         ExportCommand(con_, state_, document_, upper == 'A' ? kExportAnsi : kExportAscii);
+        break;
+      case 'C':
+        HidePointer();
+        FileInfoCommand(con_, state_);
         break;
       case 'H':
       case '?':

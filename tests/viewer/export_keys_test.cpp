@@ -38,3 +38,28 @@ TEST_F(ExportKeysTest, AAndTWriteTheExportsAndLeaveTheViewAsItWas) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+TEST_F(ExportKeysTest, CShowsThePanelAndItsRepairLeavesTheViewAsLoaded) {
+  dir.Write("DOC", "one\r\ntwo");
+  VideoPage before;
+  backend.Then([&](Machine& m) { before = m.Video(); });
+  backend.Char('c').Then([&](Machine& m) {
+    EXPECT_EQ(testing::RowText(m.Video(), 6, 20, 38), "Selected file    : ");
+    EXPECT_EQ(testing::RowText(m.Video(), 20, 14, 23), "Add an EOF");
+  });
+  backend.Char(13).Then([&](Machine& m) {  // the first button adds the mark
+    EXPECT_EQ(testing::RowText(m.Video(), 20, 14, 23), "Remove EOF");
+  });
+  backend.Key(KeyForChar(27)).Then([&](Machine& m) {
+    EXPECT_EQ(m.Video(), before);
+    EXPECT_EQ(program.Doc().LineCount(), 2);  // not reloaded
+  });
+  Run("DOC");
+  EXPECT_EQ(Slurp("DOC"), "one\r\ntwo\x1a");
+}
+
+}  // namespace
+}  // namespace tavix

@@ -221,9 +221,9 @@ TEST_F(ViewLoopTest, QuitWithoutRestoreKeepsTheViewAndBlanksRow25) {
 
 TEST_F(ViewLoopTest, CommandsOfLaterStagesAreRefusedForNow) {
   Lines(5);
-  backend.Char('c').Char('d');
+  backend.Char('d');
   Run("DOC");
-  EXPECT_EQ(Tones6(), 2);
+  EXPECT_EQ(Tones6(), 1);
 }
 
 }  // namespace
