@@ -343,6 +343,24 @@ int PosixDos::Open(std::string_view path, std::uint8_t mode, std::uint16_t& hand
   return doserr::kOk;
 }
 
+namespace {
+
+bool AnyEntrySpelled(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(d)) {
+    if (EqualsNoCase(e->d_name, name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
 int PosixDos::CreateNew(std::string_view path, std::uint16_t& handle) {
   Begin();
   ParsedPath parsed(path);
@@ -352,8 +370,10 @@ int PosixDos::CreateNew(std::string_view path, std::uint16_t& handle) {
   if (HasWildcard(name)) return Fail(doserr::kPathNotFound);
   std::string dir;
   if (int error = ResolveDir(parsed, parsed.parts.size() - 1, dir)) return error;
-  // An alias or another spelling of an existing entry names that entry: it exists.
-  if (Find(dir, name)) return Fail(doserr::kFileExists);
+  // An alias or another spelling of an existing entry names that entry: it exists. So does
+  // any other kind of entry (a device, a FIFO), which the listings leave out: /DEV/FULL must
+  // never become a new file beside /dev/full.
+  if (Find(dir, name) || AnyEntrySpelled(dir, name)) return Fail(doserr::kFileExists);
   int slot = FreeSlot();
   if (slot < 0) return Fail(doserr::kTooManyHandles);
   int fd = ::open(Join(dir, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);

@@ -127,6 +127,11 @@ TEST_F(DosPosix, CreateNewNeverReplacesOrFollows) {
   EXPECT_EQ(ReadAll("OUTFIL~1.ANS"), "abc");
   EXPECT_EQ(dos.Close(handle), doserr::kInvalidHandle);
   EXPECT_EQ(dos.CreateNew("nodir\\x", handle), doserr::kPathNotFound);
+  // A device or FIFO is no file, but its name is taken all the same.
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  EXPECT_EQ(dos.CreateNew("PIPE", handle), doserr::kFileExists);
+  EXPECT_EQ(dos.CreateNew("C:\\DEV\\FULL", handle), doserr::kFileExists);
+  EXPECT_FALSE(std::filesystem::exists("/dev/FULL"));
 }
 
 TEST_F(DosPosix, ReadOnlyFilesRefuseWriting) {
