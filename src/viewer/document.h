@@ -26,10 +26,17 @@ class Document {
   static constexpr std::int32_t kMaxBytes = 65535 - 1280;
 
  private:
+  // Where the CR that ends line n - 1 stands (-2 before line 1); -1 for none left.
+  std::int64_t CrBefore(int n) const;
+
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(4, 0);  // whole 16-bit words
   std::int32_t size_ = 0;
   std::int32_t lastOffset_ = -1;
   int lines_ = 0;
+  // Exporting and paging fetch lines in order; remembering the last line's start keeps that
+  // linear instead of rescanning from the start for every line. Results are the same.
+  mutable int cachedLine_ = 1;
+  mutable std::int64_t cachedCr_ = -2;
 };
 
 }  // namespace tavix

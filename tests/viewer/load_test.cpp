@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
+
+#include "console/line_helpers.h"
 #include "dos/faulty_dos.h"
 #include "support/viewer_fixture.h"
 
@@ -126,6 +129,34 @@ TEST_F(LoadTest, RemovedOrLockedBetweenTheCheckAndTheOpen) {
     Document doc;
     EXPECT_EQ(doc.Load(files, "GONE"), c.code);
     EXPECT_EQ(doc.LineCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// Lines fetched in any order are those the line helpers cut out from the start each time.
+TEST_F(LoadTest, LinesInAnyOrderMatchTheLineHelpers) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\x1a'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(1 + rng() % 30, ' ');
+    for (char& ch : bytes) ch = alphabet[rng() % sizeof alphabet];
+    dir.Write("R", bytes);
+    Document doc;
+    ASSERT_EQ(doc.Load(con.files, "R"), 0);
+    std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+    if (block.size() % 2) block.push_back(0);
+    const auto last = TextEnd(block, block.size());
+    for (int k = 0; k < 3 * doc.LineCount(); ++k) {
+      const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(doc.LineCount()));
+      std::string want(static_cast<std::size_t>(LineLength(block, last, n)), ' ');
+      CopyLine(want, block, n);
+      ASSERT_EQ(doc.GetLine(n), want) << ::testing::PrintToString(bytes) << " line " << n;
+    }
   }
 }
 
