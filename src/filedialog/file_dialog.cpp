@@ -157,10 +157,11 @@ void NameBoxTurn(DialogState& s, const Reading& r) {
   std::string text = Upper(start);
   text.resize(kEditWidth, ' ');
   con.editor.EditOptions(" ", 1, 0, 0, s.fast);
-  con.editor.EditStart(static_cast<int>(std::min<std::size_t>(start.size(), kEditWidth)) + 1, 0);
+  int length = static_cast<int>(std::min<std::size_t>(start.size(), kEditWidth));
+  con.editor.EditStart(length + 1, 0);
   con.editor.EditKeys(1, 1);
   con.input.SetLockKeys(0, 0, 0, 0);
-  int length = 0, exitKey = 0;
+  int exitKey = 0;
   con.editor.EditLine(text, length, 7, 0, s.normal, exitKey);
 
   STRIP(text);

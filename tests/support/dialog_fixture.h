@@ -36,6 +36,13 @@ class DialogFixture : public ::testing::Test {
     }
   }
 
+  // A click as a hand makes it: the pointer rests before the press and the button stays down
+  // a while, so the lists, which look at the pointer and the buttons held, see each stage.
+  ScriptedBackend& Tap(int row, int col) {
+    const auto rest = std::chrono::milliseconds(80);
+    return backend.MoveMouse(row, col).After(rest).Press().After(rest).Release().After(rest);
+  }
+
   // The picture at the next input poll.
   ScriptedBackend& Snap() {
     return backend.Then([this](Machine& m) { shot = m.Video(); cursor = m.GetCursor(); });
