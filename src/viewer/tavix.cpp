@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/path_text.h"
 #include "export/file_info_panel.h"
+#include "filedialog/file_dialog.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
@@ -143,9 +144,24 @@ void Tavix::EndProgram(ProgramEnd how) {
 }
 
 void Tavix::ChooseFile() {
-  EndProgram({1, 0, 0,
-              state_.fileSpec.empty() ? "tavix: no file given"
-                                      : "tavix: " + state_.fileSpec + ": no such file"});
+  if (state_.mousePresent) {
+    ShowPointer();
+    con_.input.MouseLimit(2, 2, 24, 79);
+  }
+  state_.infoName = state_.namePattern;
+  FILEDIALOG(con_, state_.mousePresent ? -1 : 0, state_.infoName, state_.dialog.normal,
+             state_.dialog.hot, state_.dialog.field, 1, -2, 0, -1, state_.colourAdapter ? -1 : 0,
+             state_.namePattern, state_.pointerShown);
+  if (state_.infoName.empty()) {
+    con_.screen.DissolveClear(0x07);
+    con_.screen.Locate(1, 1);
+    state_.printColour = {7, 0};
+    EndProgram();
+  }
+  ShowPointer();
+  state_.fileSpec = state_.infoName;
+  state_.openName = state_.infoName;
+  state_.direct = false;
 }
 
 }  // namespace tavix

@@ -78,6 +78,8 @@ class Tavix {
   void Top();
   void End();
   void ToggleMono();
+  // D: the screen cleared and the bars drawn again before the dialog runs.
+  void ChooseAnother();
   [[noreturn]] void ExitRestoring();
   [[noreturn]] void ExitWithoutRestoring();
 

@@ -5,6 +5,7 @@
 #include "export/file_info_panel.h"
 #include "export/xtoansi.h"
 #include "viewer/quick_help.h"
+#include "viewer/title_status_bars.h"
 #include "viewer/tavix.h"
 
 namespace tavix {
@@ -111,6 +112,14 @@ void Tavix::ToggleMono() {
   }
 }
 
+void Tavix::ChooseAnother() {
+  HidePointer();
+  text_.ClearScreen();
+  DrawTitleBar(con_, "");
+  DrawStatusBar(con_);
+  state_.direct = false;
+}
+
 void Tavix::ExitRestoring() {
   HidePointer();
   RectBuffer saved(state_.dosScreen.bytes.begin(), state_.dosScreen.bytes.end());
@@ -194,6 +203,9 @@ void Tavix::ViewLoop() {
         HidePointer();
         ExportCommand(con_, state_, document_, upper == 'A' ? kExportAnsi : kExportAscii);
         break;
+      case 'D':
+        ChooseAnother();
+        return;
       case 'C':
         HidePointer();
         FileInfoCommand(con_, state_);

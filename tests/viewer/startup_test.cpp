@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/viewer_fixture.h"
+#include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
 namespace tavix {
@@ -59,20 +60,21 @@ TEST_P(ResolveTest, SettlesDirectoryAndNamePattern) {
   dir.Write("BBS/A.TXT", "a\r\n");
   dir.MakeDir("BBS/EMPTY");
   std::filesystem::path seenDir;
-  backend.Then([&](Machine&) { seenDir = std::filesystem::current_path(); });
+  std::string nameBox;
+  backend.Then([&](Machine&) {
+    seenDir = std::filesystem::current_path();
+    nameBox = Row(4, 22, 21 + static_cast<int>(std::string(c.pattern).size()));
+  });
   auto end = Run(c.tail);
+  EXPECT_FALSE(end.has_value()) << "the view or the dialog should wait for a key";
   const std::filesystem::path want = *c.loadedFrom ? dir.Path() / c.loadedFrom : dir.Path();
+  EXPECT_EQ(seenDir.lexically_normal(), want.lexically_normal());
+  EXPECT_EQ(program.State().direct, c.loads);
   if (c.loads) {
-    EXPECT_FALSE(end.has_value()) << "the view should wait for a key";
-    EXPECT_EQ(seenDir.lexically_normal(), want.lexically_normal());
+    EXPECT_EQ(Row(1, 39, 38 + static_cast<int>(std::string(c.tail).size())), ReadCommandTail(c.tail).fileSpec);
   } else {
-    ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(end->status, 1);
     EXPECT_EQ(program.State().namePattern, c.pattern);
-  }
-  // Every way out makes the start directory current again.
-  if (end) {
-    EXPECT_EQ(std::filesystem::current_path(), dir.Path());
+    EXPECT_EQ(nameBox, c.pattern);  // the dialog opens with it in its name box
   }
 }
 
@@ -82,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"Relative", "GEN\\WELCOME", "GEN", true, "WELCOME"},
                       ResolveCase{"Deeper", "bbs\\gen\\news", "BBS/GEN", true, "NEWS"},
                       ResolveCase{"Nosuch", "NOSUCH", "", false, "NOSUCH"},
-                      ResolveCase{"DirectoryName", "BBS", "", false, "*.*"},
-                      ResolveCase{"TrailingBackslash", "BBS\\", "", false, "*.*"},
-                      ResolveCase{"Wildcard", "BBS\\*.TXT", "", false, "*.TXT"},
+                      ResolveCase{"DirectoryName", "BBS", "BBS", false, "*.*"},
+                      ResolveCase{"TrailingBackslash", "BBS\\", "BBS", false, "*.*"},
+                      ResolveCase{"Wildcard", "BBS\\*.TXT", "BBS", false, "*.TXT"},
+                      ResolveCase{"NoCommandLine", "", "", false, "*.*"},
                       ResolveCase{"MissingDirectory", "NODIR\\WELCOME", "", false, "WELCOME"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -219,11 +219,50 @@ TEST_F(ViewLoopTest, QuitWithoutRestoreKeepsTheViewAndBlanksRow25) {
   EXPECT_EQ(machine.GetCursor().col, 80);
 }
 
-TEST_F(ViewLoopTest, CommandsOfLaterStagesAreRefusedForNow) {
+TEST_F(ViewLoopTest, DChoosesAnotherFileInTheDialog) {
   Lines(5);
-  backend.Char('d');
+  dir.Write("OTHER", "the other file\r\n");
+  backend.Char('d').Then([&](Machine&) {
+    EXPECT_EQ(Row(1), TitleText() + std::string(42, ' '));  // the bars are drawn again
+    EXPECT_EQ(Row(4, 22, 24), "DOC");                       // the dialog starts with the name
+  });
+  backend.Type("other").Char(13).Then([&](Machine&) {
+    EXPECT_EQ(Row(2, 1, 14), "the other file");
+    const std::string title = Row(1, 39, 80);
+    EXPECT_EQ(title.substr(0, 3), "C:\\");
+    EXPECT_NE(title.find("\\OTHER "), std::string::npos) << title;
+  });
   Run("DOC");
-  EXPECT_EQ(Tones6(), 1);
+  EXPECT_FALSE(program.State().direct);
+  EXPECT_EQ(program.View().count, 1);
+}
+
+TEST_F(ViewLoopTest, ACancelledDialogEndsTheProgramOnABlankScreen) {
+  Lines(5);
+  backend.Char('d').Key(KeyForChar(27));
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->keepFirst, 0);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(r), std::string(80, ' '));
+  EXPECT_EQ(std::filesystem::current_path(), dir.Path());
+}
+
+TEST_F(ViewLoopTest, AFailedLoadFromTheDialogShowsTheMessageAndReturnsToIt) {
+  Lines(5);
+  dir.Write("EMPTY", "");
+  backend.Char('d').Type("empty").Char(13).AfterTicks(2).During([&](Machine&) {
+    EXPECT_EQ(Row(12, 10, 23), "File is empty!");
+    EXPECT_EQ(Attr(12, 10), 0x07);
+    EXPECT_NE(Row(1).find("EMPTY"), std::string::npos);
+  });
+  backend.Then([&](Machine&) { EXPECT_EQ(Row(4, 22, 24), "DOC"); });  // back in the dialog, as its last scan left it
+  backend.Key(KeyForChar(27));
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  ASSERT_GE(backend.Sounds().size(), 1u);
+  EXPECT_EQ(backend.Sounds().back().hz, std::vector<int>{100});
+  EXPECT_GE(backend.Now(), Machine::kTick * 72);
 }
 
 }  // namespace
