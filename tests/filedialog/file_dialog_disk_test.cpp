@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "console/records.h"
+#include "filedialog/dialog_state.h"
+#include "filedialog/scandir.h"
+#include "support/dialog_fixture.h"
+
+namespace tavix {
+namespace {
+
+using testing::kField;
+using testing::kHot;
+using testing::kNormal;
+
+class DialogDiskTest : public testing::DialogFixture {
+ protected:
+  // SCANDIR on its own, on a dialog state of the viewer's colours.
+  DialogState& Scanned() {
+    state_ = std::make_unique<DialogState>(DialogState{con, -1, spec_, kNormal, kHot, field, 1, -2, 0, -1, -1,
+                                                       lastScan, pointerShown});
+    SplitAttr(state_->foreground, state_->background, kNormal);
+    SCANDIR(*state_);
+    return *state_;
+  }
+  static std::string Record(const std::vector<std::uint8_t>& block, int k) {
+    std::string r(12, ' ');
+    GetRecord(block, k, r);
+    return r;
+  }
+  std::string Contents(const std::string& dosName) {
+    int handle = 0, error = 0;
+    con.files.OpenFile(dosName, 0, 0, handle, error);
+    if (error != 0) return "<error " + std::to_string(error) + ">";
+    std::string buffer(64, '\0');
+    int count = 0, status = 0;
+    con.files.ReadText(handle, buffer, count, status);
+    con.files.CloseFile(handle);
+    return buffer.substr(0, static_cast<std::size_t>(count));
+  }
+  void ManyFiles(int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%05d.txt", i);
+      std::ofstream(dir.Path() / name);
+    }
+  }
+
+  std::string spec_ = "*.*";
+  std::unique_ptr<DialogState> state_;
+};
+
+TEST_F(DialogDiskTest, TenThousandFiles) {
+  ManyFiles(10000);
+  DialogState& s = Scanned();
+  EXPECT_EQ(s.fileCount, 500);  // the first 500 found
+  EXPECT_EQ(Record(s.files, 500), "F00499.TXT  ");
+  EXPECT_EQ(lastScan, "*.*");
+
+  // The list keeps the first thousand found, in order.
+  backend.Key(AltKeyFor('F')).Char(' ').Ext(scan::kEnd).Char(13);
+  EXPECT_EQ(Run(), "F00999.TXT");
+  backend.Key(AltKeyFor('F')).Char(' ').Ext(scan::kPgDn).Ext(scan::kPgDn).Char(13);
+  EXPECT_EQ(Run(), "F00060.TXT");
+}
+
+TEST_F(DialogDiskTest, SixHundredDirectories) {
+  for (int i = 0; i < 600; ++i) dir.MakeDir("d" + std::to_string(1000 + i));
+  DialogState& s = Scanned();
+  ASSERT_EQ(s.dirCount, 51);
+  EXPECT_EQ(Record(s.dirs, 1), "..          ");
+  EXPECT_EQ(Record(s.dirs, 2), "D1000       ");
+  EXPECT_EQ(Record(s.dirs, 50), "D1048       ");
+  EXPECT_EQ(Record(s.dirs, 51), "[-C-]       ");
+
+  backend.Key(AltKeyFor('D')).Char(' ').Ext(scan::kEnd).Ext(scan::kUp).Char(13);
+  Snap().Char(27);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(Cwd(), dir.Path() / "d1048");
+}
+
+TEST_F(DialogDiskTest, TheRootHasNoDots) {
+  std::filesystem::current_path("/");
+  DialogState& s = Scanned();
+  ASSERT_GT(s.dirCount, 1);
+  EXPECT_NE(Record(s.dirs, 1).substr(0, 2), "..");
+  EXPECT_NE(Record(s.dirs, 1).substr(0, 2), ". ");
+  EXPECT_EQ(Record(s.dirs, s.dirCount), "[-C-]       ");
+}
+
+TEST_F(DialogDiskTest, EveryShownAliasOpensItsOwnFile) {
+  const std::vector<std::string> hosts = {"my file.txt", "caf\xC3\xA9.txt", "Read.me", "READ.ME",
+                                          "a very long file name.text"};
+  for (const auto& h : hosts) dir.Write(h, h);
+  std::set<std::string> opened;
+  for (std::size_t k = 0; k < hosts.size(); ++k) {
+    backend.Key(AltKeyFor('F')).Char(' ');
+    for (std::size_t i = 0; i < k; ++i) backend.Ext(scan::kDown);
+    Snap().Char(13);
+    const std::optional<std::string> chosen = Run();
+    ASSERT_TRUE(chosen.has_value());
+    const int high = 10 + static_cast<int>(k);
+    EXPECT_EQ(Row(high, 10, 21), chosen->substr(0, 12) + std::string(12 - std::min<std::size_t>(12, chosen->size()), ' '));
+    EXPECT_EQ(Attr(high, 10), kField);
+    EXPECT_EQ(Row(4, 22, 21 + static_cast<int>(chosen->size())), *chosen);
+    opened.insert(Contents(*chosen));
+  }
+  EXPECT_EQ(opened, std::set<std::string>(hosts.begin(), hosts.end()));
+}
+
+TEST_F(DialogDiskTest, AnUnreadableDirectoryCannotBeEntered) {
+  dir.MakeDir("locked");
+  std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::none);
+  if (::access((dir.Path() / "locked").c_str(), R_OK | X_OK) == 0) GTEST_SKIP() << "permissions do not bind here";
+  backend.Key(AltKeyFor('D')).Char(' ').Ext(scan::kDown).Char(13);
+  Snap().Char(27);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(Cwd(), dir.Path());
+  EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(10, 58));
+}
+
+TEST_F(DialogDiskTest, AListableButUnreadableDirectoryShowsOnlyTheDrives) {
+  dir.Write("shut/a.txt", "");
+  std::filesystem::permissions(dir.Path() / "shut", std::filesystem::perms::owner_exec);
+  if (::access((dir.Path() / "shut").c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not bind here";
+  std::filesystem::current_path(dir.Path() / "shut");
+  Snap().Char(27);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(Row(10, 10, 21), std::string(12, ' '));
+  EXPECT_EQ(Row(10, 58, 62), "[-C-]");
+}
+
+TEST_F(DialogDiskTest, AVeryDeepPathKeepsItsTailAndTheFrame) {
+  std::filesystem::path deep = dir.Path();
+  for (int i = 0; i < 8; ++i) deep /= "level" + std::to_string(i);
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  ASSERT_GT(DosDir().size(), 65u);
+  backend.Then([this](Machine& m) { shot = m.Video(); }).Key(AltKeyFor('D')).Char(' ').Char(13);
+  VideoPage up{};
+  backend.Then([&](Machine& m) { up = m.Video(); }).Char(27);
+  EXPECT_EQ(Run(), "");
+  const std::string path = DosDir() + "\\LEVEL7";  // where the dialog opened
+  EXPECT_EQ(Row(7, 9, 14), "C:\\...");
+  EXPECT_EQ(Row(7, 15, 73), path.substr(path.size() - 59));
+  EXPECT_EQ(Char(7, 74), 179);
+  EXPECT_EQ(Cwd(), deep.parent_path());
+}
+
+}  // namespace
+}  // namespace tavix
