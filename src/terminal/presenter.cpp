@@ -12,6 +12,14 @@ constexpr int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 
 
 std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
+std::string Region(int top, int bottom) { return "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r"; }
+
+// Code 0 shows as a space.
+bool Blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// An erase fills in the current colours but never blinks.
+bool Erasable(std::uint8_t attr) { return !(attr & 0x80); }
+
 }  // namespace
 
 VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse) {
@@ -40,21 +48,29 @@ void Presenter::FullRedraw() {
 std::string Presenter::Present(const VideoPage& picture, std::span<const ScrollHint> hints,
                                const Cursor& cursor) {
   std::string out;
+  std::optional<Fill> fill;
   if (clearFirst_) {
-    // Blank the whole terminal, which may be larger than the page, in the default colours.
-    out += "\x1b[0m\x1b[2J";
-    sgr_ = std::nullopt;
+    // Blank the whole terminal, which may be larger than the page: in the page's main blank
+    // colour when it has one, else in the default colours.
+    fill = PlanFill(picture, true);
+    if (!fill || fill->top != 1 || fill->bottom != kScreenRows) {
+      out += "\x1b[0m\x1b[2J";
+      sgr_ = std::nullopt;
+    }
     clearFirst_ = false;
   } else {
     for (const ScrollHint& hint : hints) ApplyScroll(picture, hint, out);
+    fill = PlanFill(picture, false);
   }
-  DrawCells(picture, out);
+  if (fill) ApplyFill(*fill, out);
+  for (int row = 1; row <= kScreenRows; ++row) DrawRow(picture, row, out);
   PlaceCursor(cursor, out);
   return out;
 }
 
 bool Presenter::Matches(const Cell& cell, const VideoPage& picture, int index) {
-  return cell.known && cell.ch == picture.bytes[index * 2] && cell.attr == picture.bytes[index * 2 + 1];
+  const std::uint8_t ch = picture.bytes[index * 2];
+  return cell.known && cell.attr == picture.bytes[index * 2 + 1] && (cell.ch == ch || (Blank(cell.ch) && Blank(ch)));
 }
 
 void Presenter::ApplyScroll(const VideoPage& picture, const ScrollHint& hint, std::string& out) {
@@ -76,51 +92,142 @@ void Presenter::ApplyScroll(const VideoPage& picture, const ScrollHint& hint, st
   }
   if (after <= before) return;
 
-  out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
-  out += Csi(std::abs(hint.lines), hint.lines > 0 ? 'S' : 'T');
-  out += "\x1b[r";
+  out += Region(top, bottom) + Csi(std::abs(hint.lines), hint.lines > 0 ? 'S' : 'T') + "\x1b[r";
   shadow_ = moved;
-  curRow_ = curCol_ = 0;  // setting the region homes the cursor
+  curRow_ = curCol_ = 1;  // setting the region homes the cursor
 }
 
-void Presenter::DrawCells(const VideoPage& picture, std::string& out) {
+// Whether erasing a band of rows in one colour, then drawing what is not blank in it,
+// beats drawing the rows as they are. Costs are rough byte counts; when the terminal is
+// cleared anyway, clearing it in a colour costs nothing more.
+std::optional<Presenter::Fill> Presenter::PlanFill(const VideoPage& picture, bool clearing) const {
+  const int bandCost = clearing ? 31 : 23, pageCost = clearing ? 0 : 12;
+  constexpr int kAttrs = 0x80;  // erasable attributes
+  std::array<int, kScreenRows> asIs{};
+  std::array<std::array<std::uint8_t, kAttrs>, kScreenRows> blanks{};
+  std::array<int, kAttrs> total{};
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const int i = Index(row, col);
-      if (Matches(shadow_[i], picture, i)) continue;
-      // Rewriting a short run of unchanged cells in the current colour is cheaper than a move.
-      if (curRow_ == row && curCol_ > 0 && curCol_ < col && col - curCol_ <= 4) {
-        bool cheap = true;
-        for (int c = curCol_; c < col && cheap; ++c)
-          cheap = sgr_ == picture.Attr(row, c) && picture.Char(row, c) < 0x80;
-        if (cheap)
-          for (int c = curCol_; c < col; ++c) PutCell(row, c, picture.Char(row, c), picture.Attr(row, c), out);
-      }
-      PutCell(row, col, picture.Char(row, col), picture.Attr(row, col), out);
+    int stale = 0, staleInTail = 0;
+    bool inTail = true;
+    const std::uint8_t tailAttr = picture.Attr(row, kScreenCols);
+    for (int col = kScreenCols; col >= 1; --col) {
+      const std::uint8_t ch = picture.Char(row, col), attr = picture.Attr(row, col);
+      inTail = inTail && Blank(ch) && attr == tailAttr && Erasable(attr);
+      const bool stay = Matches(shadow_[Index(row, col)], picture, Index(row, col));
+      stale += !stay;
+      staleInTail += !stay && inTail;
+      if (Blank(ch) && Erasable(attr)) ++blanks[row - 1][attr], ++total[attr];
     }
+    if (stale > 0) asIs[row - 1] = 4 + (staleInTail > 3 ? stale - staleInTail + 11 : stale);
+  }
+
+  std::optional<Fill> best;
+  int bestGain = 0;
+  for (int attr = 0; attr < kAttrs; ++attr) {
+    if (total[attr] < kScreenCols) continue;
+    int whole = 0, run = 0, runTop = 1;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const int draw = kScreenCols - blanks[row - 1][attr];
+      const int gain = asIs[row - 1] - draw - (draw > 0 ? 2 : 0);
+      whole += gain;
+      if (run <= 0) run = 0, runTop = row;
+      run += gain;
+      if (row > runTop && run - bandCost > bestGain) bestGain = run - bandCost, best = Fill{runTop, row, std::uint8_t(attr)};
+    }
+    if (whole - pageCost > bestGain) bestGain = whole - pageCost, best = Fill{1, kScreenRows, std::uint8_t(attr)};
+  }
+  return best;
+}
+
+void Presenter::ApplyFill(const Fill& fill, std::string& out) {
+  SetSgr(fill.attr, out);
+  if (fill.top == 1 && fill.bottom == kScreenRows) {
+    out += "\x1b[2J";
+  } else {
+    // Scrolling a whole region out erases it in the current background.
+    out += Region(fill.top, fill.bottom) + Csi(fill.bottom - fill.top + 1, 'S') + "\x1b[r";
+    curRow_ = curCol_ = 1;
+  }
+  for (int i = Index(fill.top, 1); i <= Index(fill.bottom, kScreenCols); ++i) shadow_[i] = Cell{' ', fill.attr, true};
+}
+
+void Presenter::DrawRow(const VideoPage& picture, int row, std::string& out) {
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const int i = Index(row, col);
+    if (Matches(shadow_[i], picture, i)) continue;
+    const std::uint8_t attr = picture.Attr(row, col);
+    if (Blank(picture.Char(row, col)) && Erasable(attr)) {
+      // The run of like blanks from here, up to the last of its cells that needs drawing.
+      int end = col, last = col;
+      while (end < kScreenCols && Blank(picture.Char(row, end + 1)) && picture.Attr(row, end + 1) == attr) {
+        ++end;
+        if (!Matches(shadow_[Index(row, end)], picture, Index(row, end))) last = end;
+      }
+      const int count = last - col + 1;
+      if ((end == kScreenCols && count > 3) || count > 10) {
+        Erase(picture, row, col, end == kScreenCols ? kScreenCols - col + 1 : count, out);
+        col = end == kScreenCols ? kScreenCols : last;
+        continue;
+      }
+    }
+    // Rewriting unchanged cells in the current colour when that is shorter than a move.
+    if (curRow_ == row && curCol_ > 0 && curCol_ < col) {
+      std::size_t bytes = 0;
+      bool same = true;
+      for (int c = curCol_; c < col && same; ++c) {
+        same = sgr_ == picture.Attr(row, c);
+        bytes += Cp437ToUtf8(picture.Char(row, c)).size();
+      }
+      if (same && bytes <= Move(row, col).size())
+        for (int c = curCol_; c < col; ++c) PutCell(row, c, picture.Char(row, c), picture.Attr(row, c), out);
+    }
+    PutCell(row, col, picture.Char(row, col), attr, out);
   }
 }
 
+void Presenter::Erase(const VideoPage& picture, int row, int col, int count, std::string& out) {
+  MoveTo(row, col, out);
+  SetSgr(picture.Attr(row, col), out);
+  out += col + count > kScreenCols ? std::string("\x1b[K") : Csi(count, 'X');
+  for (int c = col; c < col + count; ++c) shadow_[Index(row, c)] = Cell{picture.Char(row, c), picture.Attr(row, c), true};
+}
+
+std::string Presenter::Move(int row, int col) const {
+  if (curRow_ == row && curCol_ == col) return "";
+  auto right = [](int n) { return n == 0 ? std::string() : n == 1 ? std::string("\x1b[C") : Csi(n, 'C'); };
+  std::string best = col == 1 ? (row == 1 ? std::string("\x1b[H") : Csi(row, 'H'))
+                              : "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  if (curRow_ == row) {
+    if (curCol_ > 0 && curCol_ < col) consider(right(col - curCol_));
+    consider(col == 1 ? std::string("\r") : Csi(col, 'G'));
+  }
+  // Line feeds never start on the last row, so they cannot scroll.
+  if (curRow_ > 0 && row > curRow_)
+    consider((curCol_ == 1 ? "" : "\r") + std::string(static_cast<std::size_t>(row - curRow_), '\n') + right(col - 1));
+  return best;
+}
+
 void Presenter::MoveTo(int row, int col, std::string& out) {
-  if (curRow_ == row && curCol_ == col) return;
-  if (curRow_ == row && curCol_ > 0 && curCol_ < col)
-    out += col - curCol_ == 1 ? std::string("\x1b[C") : Csi(col - curCol_, 'C');
-  else if (col == 1)
-    out += row == 1 ? std::string("\x1b[H") : Csi(row, 'H');
-  else
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  out += Move(row, col);
   curRow_ = row;
   curCol_ = col;
 }
 
-void Presenter::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr, std::string& out) {
-  MoveTo(row, col, out);
+void Presenter::SetSgr(std::uint8_t attr, std::string& out) {
   AppendSgr(out, sgr_, attr, truecolor_);
   sgr_ = attr;
+}
+
+void Presenter::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr, std::string& out) {
+  MoveTo(row, col, out);
+  SetSgr(attr, out);
   out += Cp437ToUtf8(ch);
   shadow_[Index(row, col)] = Cell{ch, attr, true};
-  // Without autowrap the cursor stays on the last column; treat it as unknown to be safe.
-  if (col == kScreenCols) curRow_ = curCol_ = 0;
+  // Without autowrap the cursor stays on the last column; keep only the row to be safe.
+  if (col == kScreenCols) curCol_ = 0;
   else ++curCol_;
 }
 

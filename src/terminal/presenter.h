@@ -14,7 +14,8 @@ VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse);
 
 // Turns pictures into terminal output. Keeps a shadow of what the terminal shows and sends
 // only the difference: cursor moves, SGR changes against the last attribute sent, and
-// scroll-region moves where the rows moved as a whole. Assumes autowrap is off.
+// scroll-region moves where the rows moved as a whole, erases for runs of blanks (the
+// terminal erases in the current background). Assumes autowrap is off.
 class Presenter {
  public:
   explicit Presenter(bool truecolor = false) : truecolor_(truecolor) {}
@@ -37,9 +38,19 @@ class Presenter {
   enum class Shape { kUnknown, kBlock, kUnderline };
   enum class Shown { kUnknown, kShown, kHidden };
 
+  struct Fill {
+    int top, bottom;
+    std::uint8_t attr;
+  };
+
   void ApplyScroll(const VideoPage& picture, const ScrollHint& hint, std::string& out);
-  void DrawCells(const VideoPage& picture, std::string& out);
+  std::optional<Fill> PlanFill(const VideoPage& picture, bool clearing) const;
+  void ApplyFill(const Fill& fill, std::string& out);
+  void DrawRow(const VideoPage& picture, int row, std::string& out);
+  void Erase(const VideoPage& picture, int row, int col, int count, std::string& out);
+  std::string Move(int row, int col) const;
   void MoveTo(int row, int col, std::string& out);
+  void SetSgr(std::uint8_t attr, std::string& out);
   void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr, std::string& out);
   void PlaceCursor(const Cursor& cursor, std::string& out);
   static bool Matches(const Cell& cell, const VideoPage& picture, int index);
@@ -48,7 +59,7 @@ class Presenter {
   bool clearFirst_ = true;
   Shadow shadow_{};
   std::optional<std::uint8_t> sgr_;
-  int curRow_ = 0, curCol_ = 0;  // 0: unknown
+  int curRow_ = 0, curCol_ = 0;  // 0: unknown; a known row with column 0 is still known
   Shape shape_ = Shape::kUnknown;
   Shown shown_ = Shown::kUnknown;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // A small VT interpreter for tests: enough of xterm to check that presenter output draws
-// the intended picture. It knows CUP, CUF, ED 2, SGR (16 colours and 24-bit), DECSTBM,
-// SU/SD, cursor visibility and shape, with autowrap off. Anything else fails the test.
+// the intended picture. It knows CR, LF, CUP, CUF, CHA, ED 2, EL 0, ECH, SGR (16 colours
+// and 24-bit), DECSTBM, SU/SD, cursor visibility and shape, with autowrap off and no output
+// post-processing. Erases take the current colours without blink, as libvterm does.
+// Anything else fails the test.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,6 +32,12 @@ class ModelTerminal {
       const auto b = static_cast<unsigned char>(s[i]);
       if (b == 0x1b) {
         i = Escape(s, i);
+      } else if (b == '\r') {
+        col_ = 1, ++i;
+      } else if (b == '\n') {
+        if (row_ == bottom_) Scroll(1);
+        else if (row_ < rows_) ++row_;
+        ++i;
       } else if (b < 0x20 || b == 0x7f) {
         ADD_FAILURE() << "control byte " << int(b) << " reached the terminal";
         ++i;
@@ -120,9 +128,19 @@ class ModelTerminal {
       case 'C':
         col_ = std::min(col_ + arg(0, 1), cols_);
         break;
+      case 'G':
+        col_ = std::min(arg(0, 1), cols_);
+        break;
       case 'J':
         ASSERT_EQ(n[0], 2);
-        for (Cell& c : cells_) c = {U' ', attr_};
+        for (Cell& c : cells_) c = Erased();
+        break;
+      case 'K':
+        ASSERT_EQ(n[0], -1);
+        for (int c = col_; c <= cols_; ++c) Mut(row_, c) = Erased();
+        break;
+      case 'X':
+        for (int c = col_; c < col_ + arg(0, 1) && c <= cols_; ++c) Mut(row_, c) = Erased();
         break;
       case 'r':
         top_ = arg(0, 1), bottom_ = arg(1, rows_);
@@ -146,9 +164,11 @@ class ModelTerminal {
       const int from = r + lines;
       for (int c = 1; c <= cols_; ++c)
         Mut(r, c) = from >= top_ && from <= bottom_ ? old[static_cast<std::size_t>((from - 1) * cols_ + c - 1)]
-                                                    : Cell{U' ', static_cast<std::uint8_t>(attr_ & 0x70)};
+                                                    : Erased();
     }
   }
+
+  Cell Erased() const { return {U' ', static_cast<std::uint8_t>(attr_ & 0x7F)}; }
 
   static int FromAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
   static int FromRgb(int r, int g, int b) {

@@ -60,7 +60,7 @@ TEST_F(PresenterTest, SmallChangesSendOnlyTheDifference) {
       {5, 13, "a", 0x9E, "\x1b[5ma"},         // blink added alone
       {5, 14, "b", 0x1E, "\x1b[0;93;44mb"},   // blink off needs a reset
       {5, 15, "c", 0x14, "\x1b[31mc"},         // only the foreground changes
-      {7, 1, "\xb0\xdb", 0x14, "\x1b[7H\xe2\x96\x91\xe2\x96\x88"},
+      {7, 1, "\xb0\xdb", 0x14, "\r\n\n\xe2\x96\x91\xe2\x96\x88"},  // down by line feeds
       {9, 80, "e", 0x14, "\x1b[9;80He"},
   };
   for (const Step& s : steps) {
