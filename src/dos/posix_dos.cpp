@@ -138,7 +138,7 @@ const PosixDos::Listing* PosixDos::List(const std::string& dirHost, int& error) 
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  std::vector<std::string> dosNames = AssignShortNames(names);
+  std::vector<std::string> dosNames = AssignShortNames(names, &aliases_[{st.st_dev, st.st_ino}]);
   listing.entries.clear();
   listing.byDos.clear();
   for (std::size_t i = 0; i < names.size(); ++i) {

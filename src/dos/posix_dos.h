@@ -89,6 +89,8 @@ class PosixDos : public Dos {
 
   std::vector<Handle> handles_ = std::vector<Handle>(kMaxHandles);
   std::map<std::pair<dev_t, ino_t>, Listing> listings_;
+  // Aliases handed out per directory in this run, kept when its listing is dropped.
+  std::map<std::pair<dev_t, ino_t>, std::map<std::string, std::string>> aliases_;
   std::uint64_t useClock_ = 0;
   int critical_ = criterr::kNone;
   int extended_ = 0;

@@ -96,7 +96,8 @@ bool IsValidShortName(std::string_view name) {
   return valid(base) && valid(ext);
 }
 
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames,
+                                          std::map<std::string, std::string>* sticky) {
   const std::size_t n = hostNames.size();
   std::vector<std::string> dos(n);
   std::vector<std::size_t> order(n);
@@ -117,6 +118,18 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
       }
     }
   }
+  // Aliases handed out before stay with their names and are never given to another.
+  if (sticky) {
+    for (std::size_t i : order) {
+      if (!dos[i].empty()) continue;
+      auto it = sticky->find(hostNames[i]);
+      if (it != sticky->end() && !used.count(it->second)) {
+        dos[i] = it->second;
+        used.insert(it->second);
+      }
+    }
+    for (const auto& [host, alias] : *sticky) used.insert(alias);
+  }
   for (std::size_t i : order) {
     if (!dos[i].empty()) continue;
     AliasParts parts = AliasPartsOf(hostNames[i]);
@@ -125,6 +138,7 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
       std::string alias = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
       if (!parts.ext.empty()) alias += "." + parts.ext;
       if (used.insert(alias).second) {
+        if (sticky) (*sticky)[hostNames[i]] = alias;
         dos[i] = std::move(alias);
         break;
       }

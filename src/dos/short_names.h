@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@ bool IsValidShortName(std::string_view name);
 // that clashes in case with another entry, gets an alias such as NEWUSE~1.PCB. Aliases are
 // numbered in the byte order of the host names, so the same directory always gets the same
 // names.
-std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+// `sticky` holds the aliases handed out before in this directory (host name to alias): a name
+// found there keeps its alias, and no other name is given one of them, so an alias the user
+// has seen keeps naming the same entry while siblings come and go. New aliases are added to it.
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames,
+                                          std::map<std::string, std::string>* sticky = nullptr);
 
 // DOS wildcard match of a file-name pattern against a DOS name with the semantics of a file
 // control block: an 8-character name field and a 3-character extension field, "?" matching

@@ -73,3 +73,23 @@ TEST(ShortNames, WildcardsHaveFileControlBlockSemantics) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+TEST(ShortNameTest, AliasesStayWithTheirNamesWhileSiblingsComeAndGo) {
+  std::map<std::string, std::string> sticky;
+  auto first = AssignShortNames({"New Users.pcb", "New Way.pcb"}, &sticky);
+  EXPECT_EQ(first[0], "NEWUSE~1.PCB");
+  // A sibling that sorts first arrives, and another name goes.
+  auto later = AssignShortNames({"New Use A.pcb", "New Users.pcb"}, &sticky);
+  EXPECT_EQ(later[1], "NEWUSE~1.PCB");  // still the name the user saw
+  EXPECT_EQ(later[0], "NEWUSE~2.PCB");
+  auto again = AssignShortNames({"New Use B.pcb", "New Users.pcb"}, &sticky);
+  EXPECT_EQ(again[0], "NEWUSE~3.PCB");  // the departed name's alias is not handed on
+  // Without the record of earlier aliases the numbering would have moved.
+  EXPECT_EQ(AssignShortNames({"New Use A.pcb", "New Users.pcb"})[1], "NEWUSE~2.PCB");
+}
+
+}  // namespace
+}  // namespace tavix
