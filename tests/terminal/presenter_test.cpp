@@ -79,6 +79,38 @@ TEST_F(PresenterTest, ShortGapsAreRewrittenAndLongOnesSkipped) {
   EXPECT_EQ(term.Page(), Seen(page));
 }
 
+TEST_F(PresenterTest, RunsOfBlanksAreErasedInTheirColour) {
+  struct Step {
+    const char* what;
+    int row;
+    std::uint8_t tailAttr;
+    int from, to;  // the blank run
+    std::string bytes;
+  };
+  const Step steps[] = {
+      {"tail", 3, 0x1E, 3, 80, "\x1b[3Hab\x1b[93;44m\x1b[K"},
+      {"blinking tail", 4, 0x9E, 3, 80, "\r\n\x1b[37;40mab\x1b[93;44;5m" + std::string(78, ' ')},
+      {"short tail", 5, 0x1E, 78, 80, "\r\n\x1b[0;37;40mab\x1b[75C\x1b[93;44m   "},
+      {"inner run", 6, 0x1E, 3, 30, "\r\n\x1b[37;40mab\x1b[93;44m\x1b[28X\x1b[28C\x1b[37;40mcd"},
+      {"short inner run", 7, 0x1E, 3, 10, "\r\nab\x1b[93;44m        \x1b[37;40mcd"},
+  };
+  for (const Step& s : steps) {
+    Text(page, s.row, 1, "ab", 0x07);
+    for (int c = s.from; c <= s.to; ++c) page.Char(s.row, c) = c % 2 ? ' ' : 0, page.Attr(s.row, c) = s.tailAttr;
+    if (s.to < kScreenCols) Text(page, s.row, s.to + 1, "cd", 0x07);
+    EXPECT_EQ(Present(), s.bytes) << s.what;
+    EXPECT_EQ(Present(), "") << s.what;
+    EXPECT_EQ(term.Page(), Seen(page)) << s.what;
+  }
+}
+
+TEST(Presenter, FirstPictureClearsInItsMainColour) {
+  Presenter p;
+  VideoPage page = Blank(0x1E);
+  Text(page, 10, 1, "hello", 0x1E);
+  EXPECT_EQ(p.Present(page, {}, kHidden), "\x1b[0;93;44m\x1b[2J\x1b[10Hhello\x1b[?25l");
+}
+
 TEST(Presenter, TruecolorSendsTheVgaPalette) {
   Presenter p(true);
   VideoPage page = Blank();
@@ -117,6 +149,19 @@ TEST_F(PresenterTest, ScrollHintsMoveRowsWithTheScrollRegion) {
     EXPECT_LT(out.size(), region.size() + static_cast<std::size_t>(std::abs(lines)) * 100) << lines;
     EXPECT_EQ(term.Page(), Seen(page)) << lines;
   }
+}
+
+TEST_F(PresenterTest, MostlyBlankRowsAreClearedAsOneBand) {
+  page = Numbered();
+  Present();
+  for (int r = 2; r <= 24; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) page.Char(r, c) = ' ', page.Attr(r, c) = 0x20;
+    Text(page, r, 1, "#" + std::to_string(r), static_cast<std::uint8_t>(0x40 + r % 16));
+  }
+  const std::string out = Present();
+  EXPECT_NE(out.find("\x1b[2;24r\x1b[23S\x1b[r"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+  EXPECT_EQ(term.Page(), Seen(page));
 }
 
 TEST_F(PresenterTest, AHintThatDoesNotMatchThePageIsIgnored) {
@@ -197,7 +242,7 @@ TEST(Presenter, RandomSequencesConverge) {
     for (int step = 0; step < 60; ++step) {
       std::vector<ScrollHint> hints;
       for (int edits = static_cast<int>(rng() % 4); edits > 0; --edits) {
-        switch (rng() % 4) {
+        switch (rng() % 5) {
           case 0: {  // a real scroll, noted
             int top = 1 + static_cast<int>(rng() % 25), bottom = 1 + static_cast<int>(rng() % 25);
             if (top > bottom) std::swap(top, bottom);
@@ -216,6 +261,16 @@ TEST(Presenter, RandomSequencesConverge) {
           case 1:  // a bogus hint
             hints.push_back({1 + static_cast<int>(rng() % 5), 20 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 5) - 2});
             break;
+          case 2: {  // blanks in one colour: row tails, inner runs, bands of rows
+            const int top = 1 + static_cast<int>(rng() % 25);
+            const int bottom = std::min(kScreenRows, top + static_cast<int>(rng() % (rng() % 2 ? 2 : 25)));
+            const int from = 1 + static_cast<int>(rng() % 80);
+            const int to = rng() % 2 ? kScreenCols : from + static_cast<int>(rng() % static_cast<unsigned>(81 - from));
+            const auto attr = static_cast<std::uint8_t>(rng());
+            for (int r = top; r <= bottom; ++r)
+              for (int c = from; c <= to; ++c) page.Char(r, c) = rng() % 2 ? ' ' : 0, page.Attr(r, c) = attr;
+            break;
+          }
           default:  // scattered cells and runs
             for (int n = static_cast<int>(rng() % 30); n > 0; --n) {
               const int r = 1 + static_cast<int>(rng() % 25), c = 1 + static_cast<int>(rng() % 80);
