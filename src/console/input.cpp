@@ -54,7 +54,7 @@ void Input::MouseLimit(int top, int left, int bottom, int right) {
 }
 
 void Input::MouseButtons(int& left, int& right) {
-  m_.TakeInput();
+  // The state as of the latest poll: the loops that read it poll once per pass.
   unsigned held = m_.Mouse().HeldButtons();
   left = (held & 1) ? 1 : 0;
   right = (held & 2) ? 1 : 0;

@@ -131,8 +131,13 @@ void TerminalBackend::ReadInput(Machine& machine, Nanos wait) {
 bool TerminalBackend::Deliver(Machine& machine) {
   for (const InputEvent& e : decoder_.TakeEvents()) backlog_.push_back(e);
   bool any = false;
+  unsigned pressedNow = 0;
   while (!backlog_.empty()) {
     const InputEvent& e = backlog_.front();
+    // A press and its release read in one go would leave the button never seen held; the
+    // release waits for the next reading.
+    if (e.kind == InputEvent::Kind::kMouseRelease && (pressedNow & (1u << e.button))) return any;
+    if (e.kind == InputEvent::Kind::kMousePress) pressedNow |= 1u << e.button;
     switch (e.kind) {
       case InputEvent::Kind::kKey:
         if (machine.Keys().Pending() >= Keyboard::kCapacity) return any;  // keep it for later
