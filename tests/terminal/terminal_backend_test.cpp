@@ -155,6 +155,15 @@ TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {
   EXPECT_EQ(machine->Keys().Pop(), (KeyWord{27, scan::kEsc}));
 }
 
+TEST_F(TerminalBackendTest, AQuickClickIsSeenHeldForOneReading) {
+  pty.Type("\x1b[<0;10;5M\x1b[<0;10;5m");
+  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kLeft) == 0; ++i) backend->Pump(*machine, 50ms);
+  EXPECT_EQ(machine->Mouse().HeldButtons(), 1u);  // held until the next reading
+  backend->Pump(*machine, 0ms);
+  EXPECT_EQ(machine->Mouse().HeldButtons(), 0u);
+  EXPECT_EQ(machine->Mouse().PendingPresses(MouseDriver::kLeft), 1);
+}
+
 TEST_F(TerminalBackendTest, MoreKeysThanTheBufferHoldsWaitTheirTurn) {
   const std::string many(40, 'x');
   pty.Type(many);
