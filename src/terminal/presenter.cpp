@@ -120,6 +120,7 @@ std::optional<Presenter::Fill> Presenter::PlanFill(const VideoPage& picture, boo
     }
     if (stale > 0) asIs[row - 1] = 4 + (staleInTail > 3 ? stale - staleInTail + 11 : stale);
   }
+  if (std::all_of(asIs.begin(), asIs.end(), [](int n) { return n == 0; })) return std::nullopt;
 
   std::optional<Fill> best;
   int bestGain = 0;
