@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "console/console.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (WantsBatch(args)) return BatchMain(args);  // no terminal is touched
   const LinuxCommandLine cl = ParseLinuxCommandLine(args, [](const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;

@@ -2,36 +2,53 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace tavix {
+namespace {
+
+const char* Find(const char* from, const char* end, char c) {
+  const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return at != nullptr ? static_cast<const char*>(at) : end;
+}
+
+}  // namespace
 
 void LineStream::Feed(std::string_view bytes) {
-  for (char c : bytes) {
+  if (bytes.empty()) return;
+  // Only the last two raw bytes matter for the final line count.
+  for (char c : bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 2))) {
     lastButOneWasCr_ = lastWasCr_;
     lastWasCr_ = c == '\r';
     lastWasLf_ = c == '\n';
   }
   size_ += bytes.size();
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    // Text up to the next zero or 1Ah; those may begin the tail that is not text.
-    std::size_t i = start;
-    while (i < bytes.size() && bytes[i] != '\0' && bytes[i] != '\x1a') ++i;
-    if (i > start) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  // The next zero and the next 1Ah, each searched again only once passed.
+  const char* zero = nullptr;
+  const char* mark = nullptr;
+  const char* p = begin;
+  while (p < end) {
+    if (zero == nullptr || zero < p) zero = Find(p, end, '\0');
+    if (mark == nullptr || mark < p) mark = Find(p, end, '\x1a');
+    const char* i = std::min(zero, mark);
+    if (i > p) {
       ReleaseHeld();  // what was held back is text after all, since text follows it
-      Text(bytes.substr(start, i - start));
+      Text(std::string_view(p, static_cast<std::size_t>(i - p)));
     }
-    if (i == bytes.size()) break;
-    if (bytes[i] == '\x1a') {
+    if (i == end) break;
+    if (*i == '\x1a') {
       ReleaseHeld();  // a mark after a mark or after zeros makes those text
       heldEof_ = true;
     } else {
       ++heldZeros_;
     }
-    start = i + 1;
+    p = i + 1;
   }
 }
 
@@ -47,20 +64,23 @@ void LineStream::ReleaseHeld() {
 }
 
 void LineStream::Text(std::string_view bytes) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    // Every CR ends a line, even one standing where the line feed was assumed.
-    if (bytes[i] == '\r') {
-      if (i > start) sink_.LineData(bytes.substr(start, i - start));
-      EndLine();
-      skipNext_ = true;
-      start = i + 1;
-    } else if (skipNext_) {
-      skipNext_ = false;
-      start = i + 1;
-    }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (skipNext_ && p < end) {
+    skipNext_ = false;
+    if (*p != '\r') ++p;
   }
-  if (start < bytes.size()) sink_.LineData(bytes.substr(start));
+  while (p < end) {
+    // Every CR ends a line, even one standing where the line feed was assumed.
+    const char* cr = Find(p, end, '\r');
+    if (cr > p) sink_.LineData(std::string_view(p, static_cast<std::size_t>(cr - p)));
+    if (cr == end) break;
+    EndLine();
+    p = cr + 1;
+    // The byte after a CR belongs to no line, unless it is a CR itself.
+    if (p == end) skipNext_ = true;
+    else if (*p != '\r') ++p;
+  }
 }
 
 void LineStream::EndLine() {

@@ -1,7 +1,8 @@
 #include "export/xtoansi.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tavix {
 namespace {
@@ -15,46 +16,142 @@ int HexValue(char c) {
   return -1;
 }
 
+// Copies the bytes before the next "@" (eight at a time while none is among them) and
+// returns where that "@" is, or `end`; `out` moves past the copy.
+const char* CopyToAt(char*& out, const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kAts = kOnes * '@', kHighs = kOnes * 0x80;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t x = word ^ kAts;
+    if (((x - kOnes) & ~x & kHighs) != 0) break;
+    std::memcpy(out, &word, 8);
+    out += 8;
+    p += 8;
+  }
+  while (p < end && *p != '@') *out++ = *p++;
+  return p;
+}
+
 }  // namespace
 
-void AppendConverted(std::string& out, std::string_view line, int mode) {
-  const bool ansi = mode == kExportAnsi;
-  enum { kNone, kBlink, kReset } prefix = kNone;
-  std::size_t copied = 0;  // line[0, copied) is already in out
-  std::size_t from = 0;
-  for (;;) {
-    prefix = prefix == kBlink ? kReset : kNone;
-    const std::size_t at = line.find("@X", from);
-    if (at == std::string_view::npos) break;
-    int b = HexValue(at + 2 < line.size() ? line[at + 2] : '0');
-    int f = HexValue(at + 3 < line.size() ? line[at + 3] : '0');
-    if (b < 0 || f < 0) {
-      from = at + 1;
+char* LineConverter::Code(char* out, int b, int f) {
+  // Every "@X" found moves the prefix on: a blink is followed by one reset, then nothing.
+  const bool reset = blinked_;
+  blinked_ = false;
+  if (b < 0 || !ansi_) return out;
+  char intensity = '0';
+  if (f >= 8) {
+    intensity = '1';
+    f -= 8;
+    if (b >= 8) blinked_ = true;
+  }
+  if (b >= 8) b -= 8;
+  *out++ = '\x1B';
+  *out++ = '[';
+  if (blinked_ || reset) {
+    *out++ = blinked_ ? '5' : '0';
+    *out++ = ';';
+  }
+  for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
+                 kAnsiColour[static_cast<std::size_t>(b)], 'm'})
+    *out++ = c;
+  return out;
+}
+
+char* LineConverter::ReleaseHeld(char* out) {
+  std::memcpy(out, held_, heldCount_);
+  out += heldCount_;
+  heldCount_ = 0;
+  return out;
+}
+
+char* LineConverter::Feed(char* out, std::string_view piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  while (p < end) {
+    if (heldCount_ == 0) {
+      const char* a = CopyToAt(out, p, end);
+      p = a;
+      if (a == end) break;
+      if (end - a >= 4) {
+        // The whole code is in this piece.
+        if (a[1] != 'X') {
+          *out++ = '@';
+          ++p;
+          continue;
+        }
+        const int b = HexValue(a[2]), f = HexValue(a[3]);
+        if (b >= 0 && f >= 0) {
+          out = Code(out, b, f);
+          p += 4;
+        } else {
+          // Not a code; the search goes on after its "@", and neither X nor a digit starts one.
+          out = Code(out, -1, -1);
+          *out++ = '@';
+          *out++ = 'X';
+          p += 2;
+        }
+        continue;
+      }
+      held_[heldCount_++] = '@';
+      ++p;
       continue;
     }
-    out.append(line.substr(copied, at - copied));
-    copied = std::min(at + 4, line.size());
-    from = copied;
-    if (!ansi) continue;
-    char intensity = '0';
-    if (f >= 8) {
-      intensity = '1';
-      f -= 8;
-      if (b >= 8) prefix = kBlink;
+    const char c = *p;
+    if (heldCount_ == 1) {
+      if (c == 'X') {
+        held_[heldCount_++] = c;
+        ++p;
+      } else {
+        out = ReleaseHeld(out);  // this byte may begin a code itself: looked at again
+      }
+      continue;
     }
-    if (b >= 8) b -= 8;
-    char sequence[16] = {'\x1B', '['};
-    std::size_t n = 2;
-    if (prefix != kNone) {
-      sequence[n++] = prefix == kBlink ? '5' : '0';
-      sequence[n++] = ';';
+    const int digit = HexValue(c);
+    if (digit < 0) {
+      out = Code(out, -1, -1);
+      out = ReleaseHeld(out);
+      continue;
     }
-    for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
-                   kAnsiColour[static_cast<std::size_t>(b)], 'm'})
-      sequence[n++] = c;
-    out.append(sequence, n);
+    if (heldCount_ == 2) {
+      held_[heldCount_++] = c;
+    } else {
+      heldCount_ = 0;
+      out = Code(out, HexValue(held_[2]), digit);
+    }
+    ++p;
   }
-  out.append(line.substr(copied));
+  return out;
+}
+
+char* LineConverter::EndLine(char* out) {
+  if (heldCount_ == 1) out = ReleaseHeld(out);
+  if (heldCount_ >= 2) {
+    const int b = heldCount_ == 3 ? HexValue(held_[2]) : 0;
+    heldCount_ = 0;
+    out = Code(out, b, 0);
+  }
+  blinked_ = false;
+  return out;
+}
+
+void LineConverter::Feed(std::string& out, std::string_view piece) {
+  const std::size_t old = out.size();
+  out.resize(old + Room(piece.size()));
+  out.resize(static_cast<std::size_t>(Feed(out.data() + old, piece) - out.data()));
+}
+
+void LineConverter::EndLine(std::string& out) {
+  const std::size_t old = out.size();
+  out.resize(old + Room(0));
+  out.resize(static_cast<std::size_t>(EndLine(out.data() + old) - out.data()));
+}
+
+void AppendConverted(std::string& out, std::string_view line, int mode) {
+  LineConverter converter(mode);
+  converter.Feed(out, line);
+  converter.EndLine(out);
 }
 
 void XTOANSI(std::string& line, int mode) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,30 @@ void XTOANSI(std::string& line, int mode);
 
 // The same conversion appended to `out`, so that many lines can share one buffer.
 void AppendConverted(std::string& out, std::string_view line, int mode);
+
+// The conversion of one line given in pieces of any size, for lines too long to hold. A
+// code cut by a piece boundary is held back (at most three bytes) until its end is seen.
+class LineConverter {
+ public:
+  explicit LineConverter(int mode) : ansi_(mode == kExportAnsi) {}
+  // The room the output must have for a piece of n bytes (or, with 0, for EndLine).
+  static constexpr std::size_t Room(std::size_t n) { return 3 * n + 16; }
+  // Each writes at `out` and returns the end of what it wrote.
+  char* Feed(char* out, std::string_view piece);
+  // The line has ended: a code left open at its end takes "0" for its missing digits.
+  char* EndLine(char* out);
+
+  void Feed(std::string& out, std::string_view piece);
+  void EndLine(std::string& out);
+
+ private:
+  char* Code(char* out, int b, int f);
+  char* ReleaseHeld(char* out);
+
+  bool ansi_;
+  bool blinked_ = false;  // the last "@X" found was a blinking code
+  char held_[3] = {};
+  std::uint8_t heldCount_ = 0;  // "@", "@X" or "@X" and the background digit
+};
 
 }  // namespace tavix

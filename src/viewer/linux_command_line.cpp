@@ -52,6 +52,9 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
 
 std::string UsageText() {
   return "Usage: tavix [FILESPEC] [/M]\n"
+         "       tavix --ansi|--ascii FILE [-o OUT]      tavix --ansi|--ascii FILE... -d DIR\n"
+         "       tavix --cat [-m] FILE...                tavix --info [--json] FILE...\n"
+         "       tavix --fix ACTION [--dry-run] FILE...\n"
          "View a PCBoard display file in its colours, export it as ANSI or ASCII, and mend\n"
          "its ending. FILESPEC may be a Unix path (gen/welcome), a DOS path (C:\\BBS\\*.PCB)\n"
          "or contain wildcards; without a single existing file a file dialog opens.\n"
@@ -61,8 +64,29 @@ std::string UsageText() {
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
-         "Exit status: 0 after the user's exits, 1 after a failed load of a file named on the\n"
-         "command line, 2 for a usage error or an unsuitable terminal.\n";
+         "Without the full screen (files of any size, in one pass):\n"
+         "  --ansi, --ascii  write each FILE as the A (ANSI) or T (ASCII) command does: colour\n"
+         "                   codes as ANSI colours or removed, every line ended by CR LF;\n"
+         "                   to standard output, to OUT (-o), or into DIR (-d) as the base\n"
+         "                   name with its extension replaced by .ANS or .ASC (upper case)\n"
+         "  -f, --force      replace an existing output file (only once the new one is\n"
+         "                   complete); without it an existing file is never touched\n"
+         "  --cat            draw each FILE as the viewer does (macros replaced, colours,\n"
+         "                   79 columns and the overflow mark) as UTF-8 with ANSI colours;\n"
+         "                   -m draws in mono; only the first 1 MiB of a line is drawn\n"
+         "  --info           the file information panel's values, one line per FILE:\n"
+         "                   path, name, date, time, size, attributes, end-of-file mark,\n"
+         "                   CR/LF ending, SAUCE title, author, group (tab-separated)\n"
+         "  --json           with --info: one JSON object per line instead\n"
+         "  --fix ACTION     add-eof, remove-eof, insert-crlf or remove-crlf, each done\n"
+         "                   only where the panel would offer it for the file's ending\n"
+         "  -n, --dry-run    with --fix: report what would change, change nothing\n"
+         "Progress shows on standard error when it is a terminal. A failing file gets one\n"
+         "line on standard error; the others are still done.\n"
+         "\n"
+         "Exit status: 0 after the user's exits or when every file succeeded, 1 after a\n"
+         "failed load of a file named on the command line or when any file failed, 2 for a\n"
+         "usage error or an unsuitable terminal.\n";
 }
 
 }  // namespace tavix

@@ -30,7 +30,7 @@ std::string IndicatorField(const MacroStates& states) {
   return f.substr(0, 4);
 }
 
-void RenderLine(RenderContext& ctx, std::string text, int row) {
+int RenderLine(RenderContext& ctx, std::string text, int row) {
   SubstituteMacros(text, ctx.macros, ctx.today);
   Screen& screen = ctx.con.screen;
   int col = 1;
@@ -81,9 +81,11 @@ void RenderLine(RenderContext& ctx, std::string text, int row) {
       screen.Locate(row, 80);
       screen.PrintHere(std::string(1, kOverflowMarker), attrs::kOverflow);
     }
+    col += static_cast<int>(len);
   }
   screen.Locate(25, 52);
   screen.PrintHere(IndicatorField(ctx.macros), attrs::kBars);
+  return overflow ? 80 : col - 1;
 }
 
 }  // namespace tavix

@@ -21,8 +21,9 @@ struct RenderContext {
 
 // Draws one document line on row r from column 1: macros replaced, colour codes turned
 // into colours, cut at column 79 with the overflow marker in column 80. Writes the
-// indicator field of the status line.
-void RenderLine(RenderContext& ctx, std::string text, int row);
+// indicator field of the status line. Returns how many columns from column 1 it covered:
+// 80 when the marker was written.
+int RenderLine(RenderContext& ctx, std::string text, int row);
 
 // The indicator field: "(P) ", "(Q) ", "(PQ)" or four spaces.
 std::string IndicatorField(const MacroStates& states);

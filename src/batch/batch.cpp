@@ -1,0 +1,236 @@
+#include "batch/batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "batch/batch_modes.h"
+#include "batch/line_stream.h"
+#include "dos/posix_dos.h"
+#include "export/repairs.h"
+#include "export/xtoansi.h"
+#include "viewer/linux_command_line.h"
+
+namespace tavix {
+
+std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode) {
+  std::string name = input.substr(input.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name + (mode == BatchOptions::kAnsi ? ".ANS" : ".ASC");
+}
+
+namespace batch {
+namespace {
+
+// A new file made through the DOS layer, so an existing name is never touched. With
+// `replace`, the bytes go to a fresh name beside it that is renamed over the old file only
+// once complete, so a failure leaves the old file as it was.
+class FileOutput : public Output {
+ public:
+  FileOutput(Session& s, Where dest) : s_(s), dest_(std::move(dest)) {}
+  ~FileOutput() override { Abandon(); }
+
+  int Open(bool replace) {
+    if (!replace) {
+      written_ = dest_;
+      return Create();
+    }
+    struct stat st;
+    // Only a plain file is replaced: never a device, a directory or what a link points to.
+    if (::lstat(dest_.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::kAccessDenied;
+    const std::string dir = dest_.host.substr(0, dest_.host.rfind('/') + 1);
+    const std::string dosDir = dest_.dos.substr(0, dest_.dos.rfind('\\') + 1);
+    int error = doserr::kFileExists;
+    for (int n = 0; n < 100 && error == doserr::kFileExists; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "TVX%05X.TMP", static_cast<unsigned>(::getpid() * 100 + n) & 0xFFFFF);
+      written_.host = dir + name;
+      written_.dos = dosDir + name;
+      error = Create();
+    }
+    return error;
+  }
+
+  int Write(std::string_view bytes) override {
+    int count = 0, status = 0;
+    s_.files.WriteText(handle_, bytes, count, status);
+    if (status > 0) return status;
+    return status != 0 ? repairerr::kShortWrite : 0;
+  }
+
+  int Finish() override {
+    int error = Close();
+    if (error == 0 && written_.host != dest_.host && ::rename(written_.host.c_str(), dest_.host.c_str()) != 0)
+      error = doserr::kAccessDenied;
+    if (error == 0) open_ = false;
+    return error;
+  }
+
+  void Abandon() override {
+    if (!open_) return;
+    Close();
+    int ignored = 0;
+    s_.files.DeleteFile(written_.dos, ignored);
+    open_ = false;
+  }
+
+ private:
+  int Create() {
+    int error = 0;
+    s_.files.CreateNewFile(written_.dos, handle_, error);
+    open_ = error == 0;
+    return error;
+  }
+  int Close() {
+    if (handle_ == 0) return 0;
+    const int result = s_.dos.Close(static_cast<std::uint16_t>(handle_));
+    handle_ = 0;
+    return E1Of(s_.dos, result);
+  }
+
+  Session& s_;
+  Where dest_;
+  Where written_;
+  int handle_ = 0;
+  bool open_ = false;
+};
+
+class ConvertSink : public LineStream::Sink {
+ public:
+  ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) {}
+  void LineData(std::string_view piece) override {
+    // Pieces come from one read block at most, so they always fit.
+    out_.Commit(converter_.Feed(out_.Reserve(LineConverter::Room(piece.size())), piece));
+  }
+  void LineEnd() override {
+    char* end = converter_.EndLine(out_.Reserve(LineConverter::Room(0) + 2));
+    *end++ = '\r';
+    *end++ = '\n';
+    out_.Commit(end);
+  }
+
+ private:
+  Buffered& out_;
+  LineConverter converter_;
+};
+
+int Convert(Session& s, int handle, Output& out, int mode) {
+  Buffered buffered(out);
+  ConvertSink sink(buffered, mode);
+  LineStream stream(sink);
+  int error = ReadAll(s.dos, handle, [&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return buffered.failure == 0;
+  });
+  if (error != 0) return error;
+  stream.Finish();
+  buffered.Flush();
+  return buffered.failure;
+}
+
+// "[done/total] name" on one line of a terminal, rewritten as the run goes.
+class Progress {
+ public:
+  Progress(const BatchStreams& streams, std::size_t total)
+      : fd_(streams.err), total_(total), shown_(streams.errIsTerminal && total > 1) {}
+  void Show(std::size_t done, const std::string& name) {
+    if (shown_)
+      WriteAll(fd_, "\r[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + Printable(name) + "\x1b[K");
+  }
+  void Clear() {
+    if (shown_) WriteAll(fd_, "\r\x1b[K");
+  }
+
+ private:
+  int fd_;
+  std::size_t total_;
+  bool shown_;
+};
+
+std::string CurrentDir() {
+  std::string dir(4096, '\0');
+  while (::getcwd(dir.data(), dir.size()) == nullptr && errno == ERANGE) dir.resize(dir.size() * 2);
+  return dir.c_str();
+}
+
+}  // namespace
+
+int ConvertFile(Session& s, const Where& in, int mode) {
+  int handle = 0, error = 0;
+  s.files.OpenFile(in.dos, 0, 2, handle, error);
+  if (error != 0) return error;
+  const BatchOptions& o = s.options;
+  if (o.output.empty() && o.directory.empty()) {
+    FdOutput out(s.streams.out);
+    return Convert(s, handle, out, mode);
+  }
+  const Where dest = o.output.empty() ? Locate(o.directory + "/" + OutputNameFor(in.host, o.mode), s.cwd)
+                                      : Locate(o.output, s.cwd);
+  FileOutput out(s, dest);
+  error = out.Open(o.force);
+  if (error != 0) {
+    s.dos.Close(static_cast<std::uint16_t>(handle));
+    return error;
+  }
+  error = Convert(s, handle, out, mode);
+  if (error == 0) error = out.Finish();
+  return error;  // a failed output is removed as `out` goes
+}
+
+}  // namespace batch
+
+int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams) {
+  using namespace batch;
+  Session s(dos, options, streams);
+  s.cwd = CurrentDir();
+  Progress progress(streams, options.files.size());
+  FdOutput stdoutOutput(streams.out);
+  std::unique_ptr<CatRun> cat;
+  if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s, stdoutOutput);
+  bool failed = false;
+  for (std::size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& file = options.files[i];
+    progress.Show(i, file);
+    const Where in = Locate(file, s.cwd);
+    std::string report;
+    int error = 0;
+    switch (options.mode) {
+      case BatchOptions::kAnsi: error = ConvertFile(s, in, kExportAnsi); break;
+      case BatchOptions::kAscii: error = ConvertFile(s, in, kExportAscii); break;
+      case BatchOptions::kCat: error = cat->File(in); break;
+      case BatchOptions::kInfo: error = InfoFile(s, in, report); break;
+      case BatchOptions::kFix: error = FixFile(s, in, report); break;
+      case BatchOptions::kNone: break;
+    }
+    if (error == 0 && !report.empty() && !WriteAll(streams.out, report)) error = repairerr::kShortWrite;
+    if (error != 0) {
+      failed = true;
+      progress.Clear();
+      WriteAll(streams.err, "tavix: " + Printable(file) + ": " + FailureWords(error) + "\n");
+    }
+  }
+  if (cat && cat->Finish() != 0) failed = true;
+  progress.Clear();
+  if (::chdir(s.cwd.c_str()) != 0) failed = true;  // --info moves into each file's directory
+  return failed ? 1 : 0;
+}
+
+int BatchMain(const std::vector<std::string>& args) {
+  const BatchOptions options = ParseBatchOptions(args);
+  if (options.help) return batch::WriteAll(1, UsageText()) ? 0 : 1;
+  if (!options.error.empty()) {
+    batch::WriteAll(2, "tavix: " + options.error + " (try --help)\n");
+    return 2;
+  }
+  PosixDos dos;
+  BatchStreams streams;
+  streams.errIsTerminal = ::isatty(2) == 1;
+  streams.today = TodayLocal();
+  return RunBatch(options, dos, streams);
+}
+
+}  // namespace tavix

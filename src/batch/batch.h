@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "dos/dos.h"
+#include "viewer/macros.h"
+
+namespace tavix {
+
+// Where a batch run writes and what it knows of its surroundings.
+struct BatchStreams {
+  int out = 1;
+  int err = 2;
+  bool errIsTerminal = false;  // progress is shown only then
+  MacroDate today{};
+};
+
+// Only this much of a line is drawn by --cat; the rest is read and dropped, since a line
+// shows 79 columns at most.
+inline constexpr std::size_t kCatLineCap = 1 << 20;
+
+// Runs one batch mode over all files; every file goes through `dos`. Returns 0 when every
+// file succeeded, 1 when any failed (each failure has its line on `err`).
+int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams);
+
+// The batch command line of the program: usage errors and help included, on the real files,
+// standard output and standard error. The exit status.
+int BatchMain(const std::vector<std::string>& args);
+
+// The name -d gives the output of `input` (a Unix path): its base name with the extension
+// replaced by ".ANS" or ".ASC".
+std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode);
+
+}  // namespace tavix

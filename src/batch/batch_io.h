@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/file_services.h"
+#include "dos/dos.h"
+
+namespace tavix::batch {
+
+inline constexpr std::size_t kBlock = 64 * 1024;
+
+// A file named on the command line, as the host and as DOS name it.
+struct Where {
+  std::string given;  // as on the command line
+  std::string host;  // absolute
+  std::string dos;   // "C:\..."
+  std::string DosDir() const { return dos.substr(0, dos.rfind('\\') + (dos.rfind('\\') == 2)); }
+  std::string Base() const { return host.substr(host.rfind('/') + 1); }
+};
+Where Locate(const std::string& path, const std::string& cwd);
+
+// The words of the message table for a failure: an E1 error (a DOS number or 19 + a
+// critical-error number) or one of the repairs' own failures.
+std::string FailureWords(int e1Error);
+// A failure already in the shared codes of the message table, passed where E1 errors go.
+inline constexpr int kSharedCodeBase = 1000;
+// The E1 error of a DOS call that returned `result`.
+int E1Of(Dos& dos, int result);
+
+// Where converted bytes go. Write and Finish return 0 or an E1 error.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual int Write(std::string_view bytes) = 0;
+  virtual int Finish() = 0;
+  // The output is not complete: nothing of it may be left behind.
+  virtual void Abandon() {}
+};
+
+// A descriptor the program did not open, such as standard output.
+class FdOutput : public Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  int Write(std::string_view bytes) override;
+  int Finish() override { return 0; }
+
+ private:
+  int fd_;
+};
+
+// Bytes collected into large blocks before they go to an Output.
+class Buffered {
+ public:
+  static constexpr std::size_t kCapacity = 4 * kBlock + 64;
+  explicit Buffered(Output& out) : out_(out), data_(new char[kCapacity]) {}
+  int failure = 0;  // the first failed write, after which nothing more is written
+
+  // Room for n bytes (at most kCapacity) at the returned place; Commit says where they end.
+  char* Reserve(std::size_t n) {
+    if (size_ + n > kCapacity) Flush();
+    return data_.get() + size_;
+  }
+  void Commit(const char* end) {
+    size_ = static_cast<std::size_t>(end - data_.get());
+    if (size_ >= kBlock) Flush();
+  }
+  void Append(std::string_view bytes) {
+    if (bytes.size() > kCapacity) {
+      Flush();
+      if (failure == 0) failure = out_.Write(bytes);
+      return;
+    }
+    char* at = Reserve(bytes.size());
+    std::memcpy(at, bytes.data(), bytes.size());
+    Commit(at + bytes.size());
+  }
+  void Flush() {
+    if (failure == 0 && size_ > 0) failure = out_.Write(std::string_view(data_.get(), size_));
+    size_ = 0;
+  }
+
+ private:
+  Output& out_;
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// Writes all of `bytes` to `fd`; false when it could not.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Text that is safe on a terminal and in one line: control bytes become "?".
+std::string Printable(std::string_view text);
+
+}  // namespace tavix::batch

@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "batch/batch.h"
+#include "batch/batch_io.h"
+#include "console/file_services.h"
+#include "export/file_ending.h"
+
+namespace tavix::batch {
+
+// What every file of a run shares.
+struct Session {
+  Session(Dos& d, const BatchOptions& o, const BatchStreams& s) : dos(d), files(d), options(o), streams(s) {}
+  Dos& dos;
+  FileServices files;
+  const BatchOptions& options;
+  const BatchStreams& streams;
+  std::string cwd;
+};
+
+// Each returns 0 or the E1 error of the failure; reports go to `report`.
+int ConvertFile(Session& s, const Where& in, int mode);
+int InfoFile(Session& s, const Where& in, std::string& report);
+int FixFile(Session& s, const Where& in, std::string& report);
+
+// Draws files one after another, the colour and macro states running on from file to file.
+class CatRun {
+ public:
+  CatRun(Session& s, Output& out);
+  ~CatRun();
+  int File(const Where& in);
+  int Finish();  // the colours reset at the end
+  struct Screen;
+
+ private:
+  Session& s_;
+  Output& out_;
+  std::unique_ptr<Screen> screen_;
+};
+
+// Reads an open file to its end in blocks through `feed`, which returns false to stop.
+// 0 or the E1 error of a failed read. The handle is closed.
+template <typename Feed>
+int ReadAll(Dos& dos, int handle, Feed feed);
+
+// Opens a file for reading and reads how it ends, as the panel does.
+int ReadEndingOf(Session& s, const std::string& dosName, EndingFlags& flags, std::int32_t& length, int& handle);
+
+}  // namespace tavix::batch
+
+#include <vector>
+
+namespace tavix::batch {
+
+template <typename Feed>
+int ReadAll(Dos& dos, int handle, Feed feed) {
+  std::vector<char> block(kBlock);
+  int error = 0;
+  for (;;) {
+    std::uint32_t got = 0;
+    const int result = dos.Read(static_cast<std::uint16_t>(handle), block.data(), kBlock, got);
+    error = E1Of(dos, result);
+    if (error != 0 || got == 0) break;
+    if (!feed(std::string_view(block.data(), got))) break;
+  }
+  dos.Close(static_cast<std::uint16_t>(handle));
+  return error;
+}
+
+}  // namespace tavix::batch

@@ -1,0 +1,115 @@
+#include "batch/batch_options.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace tavix {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 5> kModes = {{
+    {"--ansi", BatchOptions::kAnsi},
+    {"--ascii", BatchOptions::kAscii},
+    {"--cat", BatchOptions::kCat},
+    {"--info", BatchOptions::kInfo},
+    {"--fix", BatchOptions::kFix},
+}};
+
+constexpr std::array<std::pair<std::string_view, BatchOptions::Fix>, 4> kFixes = {{
+    {"add-eof", BatchOptions::kAddEof},
+    {"remove-eof", BatchOptions::kRemoveEof},
+    {"insert-crlf", BatchOptions::kInsertCrLf},
+    {"remove-crlf", BatchOptions::kRemoveCrLf},
+}};
+
+// "--fix=x" and "--fix" "x" both give the name and the value.
+bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
+  const std::size_t eq = arg.find('=');
+  if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
+  name = arg.substr(0, eq);
+  value = arg.substr(eq + 1);
+  return true;
+}
+
+bool TakesValue(std::string_view name) {
+  return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory";
+}
+
+std::string Check(const BatchOptions& o) {
+  const bool converts = o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii;
+  if (o.mode == BatchOptions::kNone) return "-o, -d, --json, --dry-run and --force need a mode";
+  if (o.files.empty()) return "no FILE given";
+  if (!converts && (!o.output.empty() || !o.directory.empty() || o.force))
+    return "-o, -d and --force go with --ansi or --ascii";
+  if (!o.output.empty() && !o.directory.empty()) return "-o and -d exclude each other";
+  if (!o.output.empty() && o.files.size() > 1) return "-o takes one FILE; use -d DIR for several";
+  if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1)
+    return "several FILEs need -d DIR";
+  if (o.force && o.output.empty() && o.directory.empty()) return "--force needs -o or -d";
+  if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
+  if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
+  return "";
+}
+
+}  // namespace
+
+bool WantsBatch(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    std::string name = a, value;
+    SplitValue(a, name, value);
+    for (const auto& [mode, _] : kModes)
+      if (name == mode) return true;
+  }
+  return false;
+}
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
+  BatchOptions o;
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      o.files.push_back(a);
+      continue;
+    }
+    std::string name = a, value;
+    bool haveValue = SplitValue(a, name, value);
+    if (TakesValue(name) && !haveValue) {
+      if (i + 1 == args.size()) return o.error = name + " needs a value", o;
+      value = args[++i];
+      haveValue = true;
+    } else if (haveValue && !TakesValue(name)) {
+      return o.error = "option '" + name + "' takes no value", o;
+    }
+    bool known = true;
+    if (name == "--") optionsDone = true;
+    else if (name == "-h" || name == "--help") o.help = true;
+    else if (name == "--json") o.json = true;
+    else if (name == "--dry-run" || name == "-n") o.dryRun = true;
+    else if (name == "--force" || name == "-f") o.force = true;
+    else if (name == "-m" || name == "--mono") o.mono = true;
+    else if (name == "--no-mouse") {}
+    else if (name == "-o" || name == "--output") o.output = value;
+    else if (name == "-d" || name == "--directory") o.directory = value;
+    else known = false;
+    for (const auto& [mode, m] : kModes) {
+      if (name != mode) continue;
+      if (o.mode != BatchOptions::kNone && o.mode != m) return o.error = "only one mode at a time", o;
+      o.mode = m;
+      known = true;
+    }
+    if (name == "--fix") {
+      known = false;
+      for (const auto& [fix, f] : kFixes)
+        if (value == fix) o.fix = f, known = true;
+      if (!known) return o.error = "unknown repair '" + value + "' (add-eof, remove-eof, insert-crlf, remove-crlf)", o;
+    }
+    if (!known) return o.error = "unknown option '" + a + "'", o;
+    if (TakesValue(name) && value.empty()) return o.error = name + " needs a value", o;
+  }
+  if (!o.help) o.error = Check(o);
+  return o;
+}
+
+}  // namespace tavix

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tavix {
+
+// The command line of a run without the full screen.
+struct BatchOptions {
+  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix };
+  enum Fix { kAddEof, kRemoveEof, kInsertCrLf, kRemoveCrLf };
+  Mode mode = kNone;
+  Fix fix = kAddEof;
+  bool help = false;
+  bool json = false;
+  bool dryRun = false;
+  bool force = false;
+  bool mono = false;
+  std::string output;     // -o: the one output file
+  std::string directory;  // -d: outputs named after their inputs
+  std::vector<std::string> files;
+  std::string error;      // a usage error, when not empty
+};
+
+// Whether the arguments ask for a batch mode, so the full screen is not started.
+bool WantsBatch(const std::vector<std::string>& args);
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+
+}  // namespace tavix
