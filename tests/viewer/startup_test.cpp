@@ -138,3 +138,25 @@ TEST_F(StartupTest, NoMouseMeansNoPointer) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// Paths longer than DOS allowed are neither cut nor refused when they name a file.
+TEST_F(StartupTest, ADeepPathNamedOnTheCommandLineIsShown) {
+  const std::string deep = "a-rather-long-directory-name/and-another-long-one/and-a-third-one-too";
+  dir.Write(deep + "/Final File Name.pcb", "deep\r\n");
+  std::string spec = "C:" + (dir.Path() / deep / "Final File Name.pcb").string();
+  for (char& ch : spec)
+    if (ch == '/') ch = '\\';
+  ASSERT_GT(spec.size(), 64u);
+  backend.Then([&](Machine&) {
+    EXPECT_EQ(Row(2, 1, 4), "deep");
+    EXPECT_EQ(std::filesystem::current_path(), dir.Path() / deep);
+  });
+  EXPECT_FALSE(Run(spec).has_value());
+  EXPECT_TRUE(program.State().direct);
+}
+
+}  // namespace
+}  // namespace tavix
