@@ -245,7 +245,10 @@ FindEntry PosixDos::MakeEntry(std::string dosName, const Target& target) {
   } else {
     entry.attr = dosattr::kArchive;
     // Without write bits a file is read-only even for root, who could otherwise write it.
-    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.host.c_str(), W_OK, AT_EACCESS) != 0)
+    const bool relative = target.dirFd >= 0;
+    if ((st.st_mode & 0222) == 0 ||
+        ::faccessat(relative ? target.dirFd : AT_FDCWD, (relative ? target.name : target.host).c_str(), W_OK,
+                    AT_EACCESS) != 0)
       entry.attr |= dosattr::kReadOnly;
     entry.size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
   }
@@ -507,11 +510,17 @@ int PosixDos::FindFirst(std::string_view spec, std::uint8_t attrMask, FindState&
     std::vector<DirEntry> entries = listing->entries;  // the cache may change while we stat
     const std::string pattern(name);
     addDots([&](std::string_view dot) { return MatchesWildcard(pattern, dot); });
+    // Looking names up from the directory's own descriptor spares a walk of the whole path
+    // for every entry of a large directory.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     for (DirEntry& e : entries) {
       if (!MatchesWildcard(pattern, e.dos)) continue;
-      Target target{Join(dir, e.host), e.host, {}};
-      if (::stat(target.host.c_str(), &target.st) == 0) add(e.dos, target);
+      Target target{Join(dir, e.host), e.host, {}, dirFd};
+      const int found = dirFd >= 0 ? ::fstatat(dirFd, e.host.c_str(), &target.st, 0)
+                                   : ::stat(target.host.c_str(), &target.st);
+      if (found == 0) add(e.dos, target);
     }
+    if (dirFd >= 0) ::close(dirFd);
     if (state.matches.empty()) return Fail(doserr::kNoMoreFiles);
   }
   found = state.matches[0];

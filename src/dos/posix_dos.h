@@ -64,6 +64,7 @@ class PosixDos : public Dos {
     std::string host;
     std::string name;  // host name of the last component
     struct stat st {};
+    int dirFd = -1;    // an open descriptor of its directory, when the caller has one
   };
   struct ParsedPath;
 
