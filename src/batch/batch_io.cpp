@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "console/error_text.h"
 #include "export/repairs.h"
@@ -27,7 +28,8 @@ int E1OfErrno(int error) {
 Where Locate(const std::string& path, const std::string& cwd) {
   Where w;
   w.given = path;
-  w.host = !path.empty() && path[0] == '/' ? path : cwd + (cwd == "/" ? "" : "/") + path;
+  // ".." is taken by name, as a shell user reads the path.
+  w.host = std::filesystem::path(!path.empty() && path[0] == '/' ? path : cwd + "/" + path).lexically_normal().string();
   w.dos = "C:" + w.host;
   for (char& c : w.dos)
     if (c == '/') c = '\\';

@@ -1,0 +1,173 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "batch/batch_test_support.h"
+#include "console/console.h"
+#include "dos/faulty_dos.h"
+#include "export/export_writer.h"
+#include "export/xtoansi.h"
+#include "machine/machine.h"
+#include "scripted/scripted_backend.h"
+#include "viewer/document.h"
+
+namespace tavix {
+namespace {
+
+using testing::Slurp;
+using testing::TempDir;
+
+TEST(BatchStreaming, LinesInRandomPiecesConvertAsWholeLines) {
+  std::mt19937 random(7);
+  const std::string alphabet = "@@@XXx0123456789ABCDEFaf Z\x1b";
+  for (int mode : {kExportAnsi, kExportAscii}) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string line(random() % 40, ' ');
+      for (char& c : line) c = alphabet[random() % alphabet.size()];
+      std::string whole = line;
+      XTOANSI(whole, mode);
+      LineConverter converter(mode);
+      std::string pieces;
+      for (std::size_t at = 0; at < line.size();) {
+        const std::size_t n = std::min<std::size_t>(random() % 5, line.size() - at);
+        converter.Feed(pieces, std::string_view(line).substr(at, n));
+        at += n;
+      }
+      converter.EndLine(pieces);
+      ASSERT_EQ(pieces, whole) << "line: " << line;
+    }
+  }
+}
+
+// Every corpus file the viewer can load comes out of the batch modes exactly as EXPORT
+// writes it from the loaded document.
+TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
+  testing::TempDir dir;
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TAVIX_CORPUS_DIR)) {
+    if (!entry.is_regular_file() || entry.file_size() > static_cast<std::uintmax_t>(Document::kMaxBytes)) continue;
+    // The viewer opens its document for update, so it loads a copy it may write.
+    const std::string copy = "copy-" + entry.path().filename().string();
+    std::filesystem::copy_file(entry.path(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    for (int mode : {kExportAnsi, kExportAscii}) {
+      PosixDos dos;
+      ScriptedBackend backend;
+      Machine machine(backend, dos);
+      Console con(machine);
+      Document doc;
+      ASSERT_EQ(doc.Load(con.files, copy), 0) << copy;
+      std::filesystem::remove("EXPECTED");
+      ASSERT_EQ(EXPORT(con, "EXPECTED", doc, mode), 0);
+      const auto run = testing::Run({mode == kExportAnsi ? "--ansi" : "--ascii", entry.path().string()});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, Slurp("EXPECTED")) << entry.path();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 20);
+}
+
+TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
+  TempDir dir;
+  dir.Write("in/Welcome Screen.pcb", "@X1FHi\r\nthere");
+  dir.Write("in/news", "@X07n");
+  dir.MakeDir("out");
+  auto run = testing::Run({"--ansi", "in/Welcome Screen.pcb", "in/news", "-d", "out"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Slurp("out/Welcome Screen.ANS"), "\x1b[1;37;44mHi\r\nthere\r\n");
+  EXPECT_EQ(Slurp("out/news.ANS"), "\x1b[0;37;40mn\r\n");
+
+  dir.Write("out/news.ASC", "old");
+  run = testing::Run({"--ascii", "in/news", "in/missing", "-d", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tavix: in/news: File already exists\ntavix: in/missing: File not found\n");
+  EXPECT_EQ(Slurp("out/news.ASC"), "old");
+
+  run = testing::Run({"--ascii", "in/news", "-o", "out/news.ASC", "--force"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Slurp("out/news.ASC"), "n\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), {}), 3);  // no temporary left
+}
+
+TEST(BatchConvert, BadDestinationsFailCleanly) {
+  TempDir dir;
+  dir.Write("doc", "x");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  ::mkfifo("fifo", 0600);
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--ascii", "doc", "-o", "dangling"}, "tavix: doc: File already exists\n"},
+      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: doc: Access denied\n"},
+      {{"--ascii", "doc", "-o", "/dev/full"}, "tavix: doc: File already exists\n"},
+      {{"--ascii", "doc", "-o", "/dev/full", "--force"}, "tavix: doc: Access denied\n"},
+      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: doc: Path not found\n"},
+      {{"--ascii", "fifo", "-o", "out"}, "tavix: fifo: File not found\n"},
+      {{"--ascii", ".", "-o", "out"}, "tavix: .: Access denied\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = testing::Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.args[3];
+    EXPECT_EQ(run.err, c.err) << c.args[3];
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("dangling"));
+  EXPECT_FALSE(std::filesystem::exists("out"));
+}
+
+TEST(BatchConvert, StandardOutputThatCannotTakeTheBytesIsAFailure) {
+  TempDir dir;
+  dir.Write("doc", "x");
+  PosixDos dos;
+  BatchStreams streams;
+  streams.out = ::open("/dev/full", O_WRONLY);
+  char errName[] = "/tmp/tavix-batch-err-XXXXXX";
+  streams.err = ::mkstemp(errName);
+  EXPECT_EQ(RunBatch(ParseBatchOptions({"--ascii", "doc"}), dos, streams), 1);
+  ::close(streams.out);
+  ::close(streams.err);
+  EXPECT_EQ(Slurp(errName), "tavix: doc: Disk is full\n");
+  ::unlink(errName);
+}
+
+TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
+  TempDir dir;
+  dir.Write("doc", std::string(300'000, 'x'));
+  dir.Write("kept", "old");
+  for (const char* dest : {"new", "kept"}) {
+    PosixDos posix;
+    FaultyDos dos(posix);
+    dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
+    const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavix: doc: Device fault\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("new"));
+  EXPECT_EQ(Slurp("kept"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+}
+
+TEST(BatchConvert, OneHugeLineIsConvertedInConstantMemory) {
+  TempDir dir;
+  // 50 MB in one line, with codes across every block boundary.
+  {
+    std::ofstream out("big", std::ios::binary);
+    const std::string block = std::string(65'534, 'y') + "@X1F" + std::string(65'534, 'z') + "@X";
+    for (int i = 0; i < 380; ++i) out << block;
+  }
+  const auto run = testing::Run({"--ascii", "big", "-o", "big.asc"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(std::filesystem::file_size("big.asc"), 380u * (65'534 * 2 + 2));  // the last "@X" ends the line: a code
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024);  // KiB: far below the line's size, whatever ran before
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "batch/batch_options.h"
+
+namespace tavix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(BatchOptions, OnlyModeOptionsLeaveTheFullScreen) {
+  EXPECT_TRUE(WantsBatch({"--ansi", "x"}));
+  EXPECT_TRUE(WantsBatch({"x", "--fix=add-eof"}));
+  EXPECT_FALSE(WantsBatch({"x", "-m"}));
+  EXPECT_FALSE(WantsBatch({"--", "--cat"}));  // a file of that name for the viewer
+}
+
+TEST(BatchOptions, ParsesModesValuesAndFiles) {
+  BatchOptions o = ParseBatchOptions({"--fix", "remove-crlf", "-n", "a", "--", "-b"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kFix);
+  EXPECT_EQ(o.fix, BatchOptions::kRemoveCrLf);
+  EXPECT_TRUE(o.dryRun);
+  EXPECT_EQ(o.files, (Args{"a", "-b"}));
+
+  o = ParseBatchOptions({"--ascii", "--directory=out dir", "-f", "a", "b"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kAscii);
+  EXPECT_EQ(o.directory, "out dir");
+  EXPECT_TRUE(o.force);
+
+  o = ParseBatchOptions({"--cat", "-m", "a"});
+  EXPECT_TRUE(o.mono);
+  o = ParseBatchOptions({"--info", "--json", "a"});
+  EXPECT_TRUE(o.json);
+  o = ParseBatchOptions({"--ansi", "a", "-o", "b"});
+  EXPECT_EQ(o.output, "b");
+  EXPECT_EQ(o.files, (Args{"a"}));
+  EXPECT_TRUE(ParseBatchOptions({"--ansi", "--help"}).help);
+}
+
+struct UsageCase {
+  Args args;
+  const char* error;
+};
+
+class BatchUsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(BatchUsageErrors, AreRefusedWithAReason) {
+  EXPECT_EQ(ParseBatchOptions(GetParam().args).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchUsageErrors,
+    ::testing::Values(
+        UsageCase{{"--ansi"}, "no FILE given"},
+        UsageCase{{"--ansi", "--cat", "a"}, "only one mode at a time"},
+        UsageCase{{"--ansi", "a", "b"}, "several FILEs need -d DIR"},
+        UsageCase{{"--ansi", "a", "b", "-o", "c"}, "-o takes one FILE; use -d DIR for several"},
+        UsageCase{{"--ansi", "a", "-o", "c", "-d", "d"}, "-o and -d exclude each other"},
+        UsageCase{{"--ansi", "a", "--force"}, "--force needs -o or -d"},
+        UsageCase{{"--cat", "a", "-o", "c"}, "-o, -d and --force go with --ansi or --ascii"},
+        UsageCase{{"--cat", "a", "--json"}, "--json goes with --info"},
+        UsageCase{{"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
+        UsageCase{{"--fix", "mend", "a"},
+                  "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf)"},
+        UsageCase{{"a", "--fix"}, "--fix needs a value"},
+        UsageCase{{"--ansi", "a", "-o", ""}, "-o needs a value"},
+        UsageCase{{"--ansi=1", "a"}, "option '--ansi' takes no value"},
+        UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"}));
+
+}  // namespace
+}  // namespace tavix

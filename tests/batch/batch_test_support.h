@@ -1,0 +1,56 @@
+#pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "batch/batch_options.h"
+#include "dos/posix_dos.h"
+#include "support/temp_dir.h"
+
+namespace tavix::testing {
+
+inline std::string Slurp(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A batch run with its standard output and error caught in files beside the test's files.
+struct BatchRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool terminal = false) {
+  const BatchOptions options = ParseBatchOptions(args);
+  EXPECT_EQ(options.error, "");
+  char outName[] = "/tmp/tavix-batch-out-XXXXXX", errName[] = "/tmp/tavix-batch-err-XXXXXX";
+  BatchStreams streams;
+  streams.out = ::mkstemp(outName);
+  streams.err = ::mkstemp(errName);
+  streams.errIsTerminal = terminal;
+  streams.today = {2024, 3, 9};
+  BatchRun run;
+  run.status = RunBatch(options, dos, streams);
+  ::close(streams.out);
+  ::close(streams.err);
+  run.out = Slurp(outName);
+  run.err = Slurp(errName);
+  ::unlink(outName);
+  ::unlink(errName);
+  return run;
+}
+
+inline BatchRun Run(const std::vector<std::string>& args, bool terminal = false) {
+  PosixDos dos;
+  return RunWith(dos, args, terminal);
+}
+
+}  // namespace tavix::testing
