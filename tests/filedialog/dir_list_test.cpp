@@ -28,9 +28,9 @@ class DirListTest : public ::testing::Test {
     count = n;
     records.clear();
     for (int i = 1; i <= n; ++i) {
-      char name[13];
-      std::snprintf(name, sizeof name, "D%02d         ", i);
-      records.insert(records.end(), name, name + 12);
+      std::string name = (i < 10 ? "D0" : "D") + std::to_string(i);
+      name.resize(12, ' ');
+      records.insert(records.end(), name.begin(), name.end());
     }
   }
   void Run() {
