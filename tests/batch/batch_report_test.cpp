@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "batch/batch_test_support.h"
+
+namespace tavix {
+namespace {
+
+using testing::Slurp;
+using testing::TempDir;
+
+TEST(BatchCat, DrawsAsTheViewerWithColoursMacrosAndTheOverflowMark) {
+  TempDir dir;
+  dir.Write("doc", "@X1FHi\x1b[2J\r\nA@X4E@POFF@B\r\n" + std::string(80, 'z') + "\r\n\r\n@X");
+  auto run = testing::Run({"--cat", "doc"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "\x1b[0;97;44mHi\xE2\x86\x90[2J\x1b[0m\n"       // ESC shows as its glyph
+            "\x1b[0;97;44mA\x1b[93;41mB\x1b[0m\n"           // colour carried, macro removed
+            "\x1b[0;93;41m" + std::string(79, 'z') + "\x1b[91;40;5m\xC2\xB1\x1b[0m\n"
+            "\n\n\x1b[0m");
+  run = testing::Run({"--cat", "-m", "doc"});
+  EXPECT_EQ(run.out.substr(0, 18), "\x1b[0;32;40mHi\xE2\x86\x90[2J");
+}
+
+TEST(BatchCat, NoByteOfTheFilePassesAsAControlCharacter) {
+  TempDir dir;
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  dir.Write("doc", all + all);
+  const auto run = testing::Run({"--cat", "doc"});
+  EXPECT_EQ(run.status, 0);
+  for (std::size_t i = 0; i < run.out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(run.out[i]);
+    if (c == 0x1b) EXPECT_EQ(run.out[i + 1], '[');
+    else EXPECT_TRUE((c >= 32 && c != 127) || c == '\n') << "byte " << int(c) << " at " << i;
+  }
+}
+
+std::string Padded(std::string text, std::size_t width, char pad) {
+  text.resize(width, pad);
+  return text;
+}
+
+// A file with a SAUCE record after its end-of-file mark: 12 bytes of text and mark, 128 of record.
+std::string SaucedFile() {
+  const std::string record = "SAUCE00" + Padded("Title \"quoted\"\x01", 35, ' ') +
+                             Padded("Author\xE9", 20, '\0') + Padded("Group", 20, ' ');
+  return "@X1FHello\r\n\x1a" + Padded(record, 128, '\0');
+}
+
+TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
+  TempDir dir;
+  dir.Write("sauced.pcb", SaucedFile());
+  dir.Write("plain file", "one\r\ntwo\r\n\x1a");
+  std::filesystem::last_write_time("plain file", std::filesystem::file_time_type::clock::now());
+  auto run = testing::Run({"--info", "sauced.pcb", "plain file", "gone"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tavix: gone: File not found\n");
+  const std::size_t cut = run.out.find('\n');
+  const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
+  EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");
+  EXPECT_NE(first.find("\t140\tA\tNo\tNo\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"),
+            std::string::npos) << first;
+  EXPECT_EQ(second.substr(0, 21), "plain file\tplain file") << second;
+  EXPECT_NE(second.find("\t11\tA\tYes\tYes\t\t\t\n"), std::string::npos) << second;
+
+  run = testing::Run({"--info", "--json", "sauced.pcb", "plain file"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"size\":140,\"size_text\":\"140\",\"attributes\":\"A\",\"eof\":false,\"crlf\":false,"
+                         "\"sauce\":{\"title\":\"Title \\\"quoted\\\"\xE2\x98\xBA\",\"author\":\"Author\xCE\x98\","
+                         "\"group\":\"Group\"}}\n"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"file\":\"plain file\",\"name\":\"plain file\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"eof\":true,\"crlf\":true,\"sauce\":null}\n"), std::string::npos);
+}
+
+TEST(BatchInfo, ASauceRecordWithoutTheMarkBeforeItIsNotOne) {
+  TempDir dir;
+  std::string f = SaucedFile();
+  f[11] = 'x';
+  dir.Write("doc", f);
+  const auto run = testing::Run({"--info", "doc"});
+  EXPECT_NE(run.out.find("\tNo\tNo\t\t\t\n"), std::string::npos) << run.out;
+}
+
+TEST(BatchFix, EachRepairOnlyWhereThePanelOffersIt) {
+  struct Case {
+    const char* action;
+    const char* before;
+    const char* after;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"add-eof", "a\r\n", "a\r\n\x1a", "added end-of-file mark"},
+      {"add-eof", "ab\x1a", "ab\x1a", "nothing to do: has an end-of-file mark"},
+      {"remove-eof", "a\r\n\x1a", "a\r\n", "removed end-of-file mark"},
+      {"remove-eof", "a\r\n", "a\r\n", "nothing to do: has no end-of-file mark"},
+      {"insert-crlf", "ab\x1a", "ab\r\n\x1a", "inserted CR/LF"},
+      {"insert-crlf", "ab\r\n", "ab\r\n", "nothing to do: ends with CR/LF"},
+      {"remove-crlf", "ab\r\n", "ab", "removed CR/LF"},
+      {"remove-crlf", "abc", "abc", "nothing to do: does not end with CR/LF"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("my doc", c.before);
+    auto run = testing::Run({"--fix", c.action, "--dry-run", "my doc"});
+    EXPECT_EQ(Slurp("my doc"), c.before);
+    const std::string said = c.said;
+    EXPECT_EQ(run.out.substr(0, 14), said.find("nothing") == 0 ? "my doc: nothin" : "my doc: would ") << c.action;
+    run = testing::Run({"--fix", c.action, "my doc"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("my doc: ") + c.said + "\n");
+    EXPECT_EQ(Slurp("my doc"), c.after) << c.action;
+  }
+}
+
+TEST(BatchProgress, ShowsOnATerminalOnlyAndIsClearedAtTheEnd) {
+  TempDir dir;
+  dir.Write("a", "x");
+  dir.Write("b", "x");
+  auto run = testing::Run({"--info", "a", "b"}, true);
+  EXPECT_EQ(run.err, "\r[0/2] a\x1b[K\r[1/2] b\x1b[K\r\x1b[K");
+  run = testing::Run({"--info", "a", "b"}, false);
+  EXPECT_EQ(run.err, "");
+  run = testing::Run({"--info", "a"}, true);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace tavix
