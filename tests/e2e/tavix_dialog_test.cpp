@@ -10,8 +10,6 @@
 namespace e2e {
 namespace {
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
-
 TEST(Dialog, ANameTypedInTheDialogIsShown) {
   TempDir dir;
   dir.Write("first.pcb", CrLf({"@X1Ethe first file"}));

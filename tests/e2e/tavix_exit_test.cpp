@@ -32,8 +32,6 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
-
 // The first row showing `text`, or 0.
 int FindRow(const PtyTerminal& t, std::u32string_view text) {
   for (int r = 1; r <= t.Rows(); ++r)

@@ -1,5 +1,7 @@
 #include "e2e/tavix_session.h"
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -165,5 +167,7 @@ std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count) {
   t->WaitQuiet(60ms);
   return t;
 }
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
 
 }  // namespace e2e

@@ -65,6 +65,9 @@ int PointerAttr(int attr);
 // no mouse reporting, cursor shown, default colours. Empty when so.
 std::string RestoreProblems(const PtyTerminal& t);
 
+// The exit status of a wait status, or minus the signal that ended the child.
+int ExitCode(int status);
+
 // Starts the program and waits until its first page has settled with `count` lines loaded.
 std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count);
 
