@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Batch conversion of a 100 MB display file against sed, perl and cat, in one run.
+"""Batch conversion of 100 MB display files against sed, perl and cat, in one run.
 
-Usage: python3 bench/batch_bench.py [path/to/tavix] [megabytes]
+Two inputs: a synthetic worst case (a code every ~10 bytes) and the real display files of
+the corpus repeated to the same size.
+
+Usage: python3 bench/batch_bench.py [path/to/tavix] [megabytes] [corpus dir]
 """
 import os
 import random
@@ -12,25 +15,45 @@ import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TAVIX = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/tavix")
 MEGABYTES = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+CORPUS = sys.argv[3] if len(sys.argv) > 3 else os.path.join(HERE, "..", "..", "shared", "corpus")
 
-# The same conversion as --ansi: codes to SGR, the blink prefix carried within a line.
+# The same conversion as --ansi: lines cut at CR with the byte after each CR dropped, the
+# line after the last CR kept unless the file ends with CR or CR LF; codes to SGR, the
+# blink prefix carried within a line and moved on by every "@X", code or not.
 PERL_ANSI = r'''
-BEGIN { $\ = ""; @c = (0,4,2,6,1,5,3,7); }
-s/\r?\n?$//; my $p = ""; my $o = "";
-while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])$|$)/gcs) {
-  $o .= $1; my ($b, $f) = defined $2 ? (hex $2, hex $3) : defined $4 ? (hex $4, 0) : (0, 0);
-  $p = $p eq "5;" ? "0;" : ""; my $i = "0";
-  if ($f >= 8) { $i = "1"; $f -= 8; $p = "5;" if $b >= 8; }
+BEGIN { $/ = "\r"; $\ = ""; @c = (0,4,2,6,1,5,3,7); $n = 0; }
+my $t = chomp;
+if ($n++) { next if !$t && $_ eq "\n"; substr($_, 0, 1) = ""; }
+my $p = ""; my $o = "";
+while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])$|$)?/gcs) {
+  $o .= $1; my $q = $p eq "5;" ? "0;" : ""; $p = "";
+  if (!defined $2 && !defined $4 && pos($_) < length($_)) { $o .= "\@X"; next; }
+  my ($b, $f) = defined $2 ? (hex $2, hex $3) : defined $4 ? (hex $4, 0) : (0, 0);
+  my $i = "0";
+  if ($f >= 8) { $i = "1"; $f -= 8; $q = "5;" if $b >= 8; $p = $q eq "5;" ? "5;" : ""; }
   $b -= 8 if $b >= 8;
-  $o .= "\e[$p$i;3$c[$f];4$c[$b]m";
+  $o .= "\e[$q$i;3$c[$f];4$c[$b]m";
 }
 $o .= substr($_, pos($_) // 0); print "$o\r\n";
 '''
 
+COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl"]
 
-def make_file(path):
+
+def argv_for(name, src):
+    return {
+        "tavix --ascii": [TAVIX, "--ascii", src],
+        "sed": ["sed", "-E", "s/@X[0-9A-F]{2}//g", src],
+        "cat": ["cat", src],
+        "tavix --ansi": [TAVIX, "--ansi", src],
+        "perl": ["perl", "-ne", PERL_ANSI, src],
+    }[name]
+
+
+def make_synthetic(path):
     random.seed(1)
     words = ["Hello", "@X1F", "world", "@X0E", "PCBoard", "@X8F", "blink", "@X07", "text",
              "@USER@", "line", "\xb0\xb1\xb2", "menu", "  ", "@X4E", "choice"]
@@ -44,8 +67,24 @@ def make_file(path):
             size += len(chunk)
 
 
-def run(name, argv, src, out_dir):
-    out_path = os.path.join(out_dir, name + ".out")
+def make_corpus(path):
+    pieces = []
+    for name in sorted(os.listdir(CORPUS)):
+        full = os.path.join(CORPUS, name)
+        if name == "README.md" or not os.path.isfile(full):
+            continue
+        with open(full, "rb") as f:
+            # A mark inside the joined file would be text, so each file's marks go.
+            pieces.append(f.read().rstrip(b"\x1a"))
+    unit = b"".join(pieces)
+    if not unit:
+        sys.exit(f"no display files in {CORPUS}")
+    target = MEGABYTES * 1_000_000
+    with open(path, "wb") as f:
+        f.write(unit * (target // len(unit) + 1))
+
+
+def run(name, argv, src, out_path):
     timev = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
     best, rss = None, None
     for _ in range(3):
@@ -61,30 +100,59 @@ def run(name, argv, src, out_dir):
         else:
             rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         best = elapsed if best is None else min(best, elapsed)
-    return best, rss, out_path
+    return best, rss
+
+
+def same_file(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def bench(src, tmp, tag):
+    results, outs = {}, {}
+    for name in COMMANDS:
+        outs[name] = os.path.join(tmp, f"{tag}-{name.replace(' ', '_')}.out")
+        results[name] = run(name, argv_for(name, src), src, outs[name])
+    same = same_file(outs["tavix --ansi"], outs["perl"])
+    for path in outs.values():
+        os.remove(path)
+    return results, same
 
 
 def main():
+    inputs = [("synthetic", make_synthetic), ("corpus", make_corpus)]
+    table = {}
     with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "big.pcb")
-        make_file(src)
-        results = {}
-        for name, argv in [
-            ("tavix --ascii", [TAVIX, "--ascii", src]),
-            ("sed", ["sed", "-E", "s/@X[0-9A-F]{2}//g", src]),
-            ("cat", ["cat", src]),
-            ("tavix --ansi", [TAVIX, "--ansi", src]),
-            ("perl", ["perl", "-ne", PERL_ANSI, src]),
-        ]:
-            results[name] = run(name.replace(" ", "_"), argv, src, tmp)
-            t, rss, _ = results[name]
-            print(f"{name:15s} {t:8.3f} s   peak RSS {rss / 1024:7.1f} MB")
-        same = open(results["tavix --ansi"][2], "rb").read() == open(results["perl"][2], "rb").read()
-        print(f"\n--ansi output equals the perl conversion: {same}")
-        print(f"sed / tavix --ascii:   {results['sed'][0] / results['tavix --ascii'][0]:6.2f}x  (goal >= 5)")
-        print(f"tavix --ascii / cat:   {results['tavix --ascii'][0] / results['cat'][0]:6.2f}x  (goal <= 2)")
-        print(f"perl / tavix --ansi:   {results['perl'][0] / results['tavix --ansi'][0]:6.2f}x  (goal >= 5)")
-        print(f"peak RSS tavix:        {max(results['tavix --ascii'][1], results['tavix --ansi'][1]) / 1024:6.1f} MB (goal < 16)")
+        for tag, make in inputs:
+            src = os.path.join(tmp, tag + ".pcb")
+            make(src)
+            table[tag] = bench(src, tmp, tag)
+            os.remove(src)
+    tags = [tag for tag, _ in inputs]
+    print(f"{MEGABYTES} MB inputs" + "".join(f"   {tag:>22s}" for tag in tags))
+    for name in COMMANDS:
+        cells = "".join(f"   {table[t][0][name][0]:7.3f} s {table[t][0][name][1] / 1024:6.1f} MB" for t in tags)
+        print(f"{name:15s}{cells}")
+    print()
+
+    def row(label, f, goal):
+        print(f"{label:26s}" + "".join(f"{f(table[t][0]):10.2f}x" for t in tags) + f"   (goal {goal})")
+
+    print(f"{'':26s}" + "".join(f"{t:>11s}" for t in tags))
+    row("sed / tavix --ascii", lambda r: r["sed"][0] / r["tavix --ascii"][0], ">= 5")
+    row("tavix --ascii / cat", lambda r: r["tavix --ascii"][0] / r["cat"][0], "<= 2")
+    row("perl / tavix --ansi", lambda r: r["perl"][0] / r["tavix --ansi"][0], ">= 5")
+    print(f"{'peak RSS tavix (MB)':26s}" + "".join(
+        f"{max(table[t][0]['tavix --ascii'][1], table[t][0]['tavix --ansi'][1]) / 1024:11.1f}" for t in tags)
+        + "   (goal < 16)")
+    print(f"{'--ansi equals perl':26s}" + "".join(f"{str(table[t][1]):>11s}" for t in tags))
+    if not all(table[t][1] for t in tags):
+        sys.exit(1)
 
 
 if __name__ == "__main__":

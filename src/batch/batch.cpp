@@ -99,14 +99,14 @@ class FileOutput : public Output {
   bool open_ = false;
 };
 
-class ConvertSink : public LineStream::Sink {
+class ConvertSink {
  public:
   ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) {}
-  void LineData(std::string_view piece) override {
+  void LineData(std::string_view piece) {
     // Pieces come from one read block at most, so they always fit.
     out_.Commit(converter_.Feed(out_.Reserve(LineConverter::Room(piece.size())), piece));
   }
-  void LineEnd() override {
+  void LineEnd() {
     char* end = converter_.EndLine(out_.Reserve(LineConverter::Room(0) + 2));
     *end++ = '\r';
     *end++ = '\n';

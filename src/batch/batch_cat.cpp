@@ -29,13 +29,13 @@ struct CatRun::Screen {
 
 namespace {
 
-class CatSink : public LineStream::Sink {
+class CatSink {
  public:
   CatSink(CatRun::Screen& screen, Buffered& out) : screen_(screen), out_(out) {}
-  void LineData(std::string_view piece) override {
+  void LineData(std::string_view piece) {
     if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
   }
-  void LineEnd() override {
+  void LineEnd() {
     screen_.state.printColour = screen_.colour;
     const int covered = RenderLine(screen_.ctx, std::move(line_), 1);
     line_.clear();

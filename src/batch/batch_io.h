@@ -10,7 +10,9 @@
 
 namespace tavix::batch {
 
+// Reads of this size; output leaves in blocks of kOutBlock, few system calls either way.
 inline constexpr std::size_t kBlock = 64 * 1024;
+inline constexpr std::size_t kOutBlock = 256 * 1024;
 
 // A file named on the command line, as the host and as DOS name it.
 struct Where {
@@ -54,7 +56,8 @@ class FdOutput : public Output {
 // Bytes collected into large blocks before they go to an Output.
 class Buffered {
  public:
-  static constexpr std::size_t kCapacity = 4 * kBlock + 64;
+  // A block's worth waiting, and the room a converted read block may need on top of it.
+  static constexpr std::size_t kCapacity = kOutBlock + 3 * kBlock + 64;
   explicit Buffered(Output& out) : out_(out), data_(new char[kCapacity]) {}
   int failure = 0;  // the first failed write, after which nothing more is written
 
@@ -65,7 +68,7 @@ class Buffered {
   }
   void Commit(const char* end) {
     size_ = static_cast<std::size_t>(end - data_.get());
-    if (size_ >= kBlock) Flush();
+    if (size_ >= kOutBlock) Flush();
   }
   void Append(std::string_view bytes) {
     if (bytes.size() > kCapacity) {

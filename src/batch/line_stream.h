@@ -1,32 +1,148 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavix {
+
+namespace line_scan {
+
+#if defined(__SSE2__)
+inline unsigned SpecialMask(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The next CR, zero or 1Ah, or `end`.
+inline const char* FindSpecial(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    for (; end - p > 16; p += 16)
+      if (const unsigned mask = SpecialMask(p); mask != 0) return p + __builtin_ctz(mask);
+    // The last bytes in a window that ends with them, overlapping the bytes already seen.
+    const char* const window = end - 16;
+    const unsigned mask = SpecialMask(window) >> (p - window);
+    return mask != 0 ? p + __builtin_ctz(mask) : end;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\0' || *p == '\x1a') return p;
+  return end;
+}
+
+}  // namespace line_scan
 
 // Cuts a display file into its lines as the viewer's document does (CR ends a line, the
 // byte after every CR is skipped, trailing zeros and one 1Ah before them are not text, and
 // the line count of the file decides how many lines there are), but in one pass over the
 // bytes and in constant memory, so files and lines of any size can be converted.
+//
+// The sink has LineData(std::string_view), a part of the current line, and LineEnd(); they
+// are called directly, since a line may be a few bytes and there are millions of them.
+template <typename Sink>
 class LineStream {
  public:
-  struct Sink {
-    virtual ~Sink() = default;
-    virtual void LineData(std::string_view piece) = 0;  // part of the current line
-    virtual void LineEnd() = 0;                          // the current line is complete
-  };
-
   explicit LineStream(Sink& sink) : sink_(sink) {}
-  void Feed(std::string_view bytes);
+
+  void Feed(std::string_view bytes) {
+    if (bytes.empty()) return;
+    // Only the last two raw bytes matter for the final line count.
+    for (char c : bytes.substr(bytes.size() - (bytes.size() < 2 ? bytes.size() : 2))) {
+      lastButOneWasCr_ = lastWasCr_;
+      lastWasCr_ = c == '\r';
+      lastWasLf_ = c == '\n';
+    }
+    size_ += bytes.size();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      if (skipNext_ || heldEof_ || heldZeros_ != 0) {
+        p = Settle(p);
+        continue;
+      }
+      const char* q = line_scan::FindSpecial(p, end);
+      if (q > p) sink_.LineData(std::string_view(p, static_cast<std::size_t>(q - p)));
+      if (q == end) break;
+      p = q;
+      if (*p == '\r') {
+        EndLine();
+        skipNext_ = true;
+        if (++p < end) p = Settle(p);
+        continue;
+      }
+      p = Settle(p);  // a zero or a mark
+    }
+  }
+
   // The file has ended: the held-back tail is settled and the last line ends.
-  void Finish();
+  void Finish() {
+    if (size_ == 0) return;
+    // An all-zero file keeps its first byte as text, as the document's text end does.
+    if (!heldEof_ && heldZeros_ == size_) HeldText(std::string_view("\0", 1));
+    // The line after the last CR exists unless the file ends with CR or CR LF.
+    const bool endsWithLineEnd = lastWasCr_ || (lastWasLf_ && lastButOneWasCr_ && size_ >= 2);
+    if (!endsWithLineEnd) EndLine();
+    heldEof_ = false;
+    heldZeros_ = 0;
+  }
+
   std::uint64_t Lines() const { return lines_; }
 
  private:
-  void Text(std::string_view bytes);  // bytes known to be text
-  void ReleaseHeld();
-  void EndLine();
+  // One byte that is held back, follows held bytes, or follows a CR. Returns where the next is.
+  const char* Settle(const char* p) {
+    const char c = *p++;
+    if (c == '\0') {
+      ++heldZeros_;
+      return p;
+    }
+    if (c == '\x1a') {
+      ReleaseHeld();  // a mark after a mark or after zeros makes those text
+      heldEof_ = true;
+      return p;
+    }
+    ReleaseHeld();  // what was held back is text after all, since text follows it
+    if (skipNext_) {
+      // The byte after a CR belongs to no line, unless it is a CR itself.
+      skipNext_ = false;
+      if (c != '\r') return p;
+    }
+    return p - 1;  // plain text or a CR, taken as usual
+  }
+
+  void ReleaseHeld() {
+    if (!heldEof_ && heldZeros_ == 0) return;
+    if (heldEof_) HeldText("\x1a");
+    static constexpr char kZeros[1024] = {};
+    while (heldZeros_ > 0) {
+      const std::size_t n = heldZeros_ < sizeof kZeros ? static_cast<std::size_t>(heldZeros_) : sizeof kZeros;
+      HeldText(std::string_view(kZeros, n));
+      heldZeros_ -= n;
+    }
+    heldEof_ = false;
+  }
+
+  // Zeros or a mark that turned out to be text: neither a CR nor a stop byte.
+  void HeldText(std::string_view bytes) {
+    if (skipNext_) {
+      skipNext_ = false;
+      bytes.remove_prefix(1);
+    }
+    if (!bytes.empty()) sink_.LineData(bytes);
+  }
+
+  void EndLine() {
+    sink_.LineEnd();
+    ++lines_;
+  }
 
   Sink& sink_;
   std::uint64_t size_ = 0;
@@ -39,9 +155,5 @@ class LineStream {
   bool lastWasLf_ = false;
   std::uint64_t lines_ = 0;
 };
-
-// Reads a whole file descriptor through a LineStream in fixed-size chunks. Returns 0, or
-// the errno of a failed read.
-int StreamLines(int fd, LineStream& stream);
 
 }  // namespace tavix

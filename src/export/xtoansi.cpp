@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavix {
 namespace {
 
@@ -16,19 +20,32 @@ int HexValue(char c) {
   return -1;
 }
 
-// Copies the bytes before the next "@" (eight at a time while none is among them) and
-// returns where that "@" is, or `end`; `out` moves past the copy.
-const char* CopyToAt(char*& out, const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kAts = kOnes * '@', kHighs = kOnes * 0x80;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t x = word ^ kAts;
-    if (((x - kOnes) & ~x & kHighs) != 0) break;
-    std::memcpy(out, &word, 8);
-    out += 8;
-    p += 8;
+// Copies the bytes before the next "@" and returns where that "@" is, or `end`; `out` moves
+// past the copy. Blocks of 16 bytes are stored whole, so up to 15 bytes past the copy may be
+// written, never past the place of `end`.
+const char* CopyToAt(char*& out, const char* p, const char* const end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i at = _mm_set1_epi8('@');
+    for (; end - p > 16; p += 16, out += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at))); mask != 0) {
+        const int n = __builtin_ctz(mask);
+        out += n;
+        return p + n;
+      }
+    }
+    // The last block ends with the piece and overlaps what is copied already, with the same bytes.
+    const std::ptrdiff_t back = 16 - (end - p);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out - back), v);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at))) >> back;
+    const std::ptrdiff_t n = mask != 0 ? __builtin_ctz(mask) : end - p;
+    out += n;
+    return p + n;
   }
+#endif
   while (p < end && *p != '@') *out++ = *p++;
   return p;
 }

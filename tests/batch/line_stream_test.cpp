@@ -11,10 +11,10 @@
 namespace tavix {
 namespace {
 
-struct Collect : LineStream::Sink {
+struct Collect {
   std::vector<std::string> lines{""};
-  void LineData(std::string_view piece) override { lines.back() += piece; }
-  void LineEnd() override { lines.emplace_back(); }
+  void LineData(std::string_view piece) { lines.back() += piece; }
+  void LineEnd() { lines.emplace_back(); }
   std::vector<std::string> Done() {
     auto out = lines;
     out.pop_back();
