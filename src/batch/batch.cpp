@@ -66,7 +66,10 @@ class FileOutput : public Output {
     int error = Close();
     if (error == 0 && written_.host != dest_.host && ::rename(written_.host.c_str(), dest_.host.c_str()) != 0)
       error = doserr::kAccessDenied;
-    if (error == 0) open_ = false;
+    if (error == 0) {
+      open_ = false;
+      InterruptCleanup::Disarm();
+    }
     return error;
   }
 
@@ -76,6 +79,7 @@ class FileOutput : public Output {
     int ignored = 0;
     s_.files.DeleteFile(written_.dos, ignored);
     open_ = false;
+    InterruptCleanup::Disarm();
   }
 
  private:
@@ -83,6 +87,8 @@ class FileOutput : public Output {
     int error = 0;
     s_.files.CreateNewFile(written_.dos, handle_, error);
     open_ = error == 0;
+    // Only once made here, so a signal never removes a file this run did not create.
+    if (open_) InterruptCleanup::Arm(written_.host);
     return error;
   }
   int Close() {
@@ -226,6 +232,7 @@ int BatchMain(const std::vector<std::string>& args) {
     batch::WriteAll(2, "tavix: " + options.error + " (try --help)\n");
     return 2;
   }
+  batch::InterruptCleanup cleanup;
   PosixDos dos;
   BatchStreams streams;
   streams.errIsTerminal = ::isatty(2) == 1;

@@ -1,8 +1,12 @@
 #include "batch/batch_io.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <filesystem>
 
 #include "console/error_text.h"
@@ -49,6 +53,66 @@ std::string FailureWords(int e1Error) {
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
   if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);
   return ErrorText(MapToSharedCode(e1Error));
+}
+
+namespace {
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The one piece of global state: a signal handler can reach nothing else.
+InterruptCleanup* volatile activeCleanup = nullptr;
+
+}  // namespace
+
+struct InterruptCleanup::Saved {
+  struct sigaction old[std::size(kCleanedSignals)];
+};
+
+InterruptCleanup::InterruptCleanup() : saved_(std::make_unique<Saved>()) {
+  activeCleanup = this;
+  struct sigaction action {};
+  action.sa_handler = &InterruptCleanup::OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+    ::sigaction(kCleanedSignals[i], nullptr, &saved_->old[i]);
+    // A signal the caller chose to ignore stays ignored, as a shell's nohup expects.
+    if (saved_->old[i].sa_handler != SIG_IGN) ::sigaction(kCleanedSignals[i], &action, nullptr);
+  }
+}
+
+InterruptCleanup::~InterruptCleanup() {
+  for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) ::sigaction(kCleanedSignals[i], &saved_->old[i], nullptr);
+  activeCleanup = nullptr;
+}
+
+void InterruptCleanup::Arm(const std::string& hostPath) {
+  InterruptCleanup* self = activeCleanup;
+  if (self == nullptr) return;
+  self->armed_ = 0;
+  if (hostPath.size() >= sizeof self->path_) return;  // cannot be kept: left to the normal cleanup
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(self->path_, hostPath.c_str(), hostPath.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  self->armed_ = 1;
+}
+
+void InterruptCleanup::Disarm() {
+  if (InterruptCleanup* self = activeCleanup) self->armed_ = 0;
+}
+
+void InterruptCleanup::OnSignal(int signal) {
+  // Only async-signal-safe calls from here on.
+  InterruptCleanup* self = activeCleanup;
+  if (self != nullptr && self->armed_) ::unlink(self->path_);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, signal);
+  ::sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  ::raise(signal);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

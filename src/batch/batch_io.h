@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -89,6 +90,27 @@ class Buffered {
   Output& out_;
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
+};
+
+// While one exists, SIGINT, SIGTERM and SIGHUP remove the output file being written before
+// the program dies by the same signal, so an interrupted run leaves no partial file.
+class InterruptCleanup {
+ public:
+  InterruptCleanup();
+  ~InterruptCleanup();
+  InterruptCleanup(const InterruptCleanup&) = delete;
+  InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+
+  // The file now being written (a host path), or none; no-ops without an InterruptCleanup.
+  static void Arm(const std::string& hostPath);
+  static void Disarm();
+
+ private:
+  static void OnSignal(int signal);
+  char path_[4096] = {};  // filled before armed_ is set, so the handler never sees it half-made
+  volatile std::sig_atomic_t armed_ = 0;
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
 };
 
 // Writes all of `bytes` to `fd`; false when it could not.

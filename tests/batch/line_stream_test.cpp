@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/line_helpers.h"
+#include "batch/batch_test_support.h"
 
 namespace tavix {
 namespace {
+
+using testing::DocumentLines;
 
 struct Collect {
   std::vector<std::string> lines{""};
@@ -21,21 +23,6 @@ struct Collect {
     return out;
   }
 };
-
-// The lines as the viewer's document cuts them out of the whole file at once.
-std::vector<std::string> DocumentLines(const std::string& bytes) {
-  std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
-  if (block.size() % 2) block.push_back(0);
-  const int n = CountLines(block, bytes.size());
-  const auto last = TextEnd(block, block.size());
-  std::vector<std::string> lines;
-  for (int i = 1; i <= n; ++i) {
-    std::string line(static_cast<std::size_t>(LineLength(block, last, i)), ' ');
-    CopyLine(line, block, i);
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::vector<std::string> Streamed(const std::string& bytes, std::size_t chunk) {
   Collect c;
