@@ -142,15 +142,11 @@ char* LineConverter::Feed(char* out, std::string_view piece) {
   return out;
 }
 
-char* LineConverter::EndLine(char* out) {
-  if (heldCount_ == 1) out = ReleaseHeld(out);
-  if (heldCount_ >= 2) {
-    const int b = heldCount_ == 3 ? HexValue(held_[2]) : 0;
-    heldCount_ = 0;
-    out = Code(out, b, 0);
-  }
-  blinked_ = false;
-  return out;
+char* LineConverter::EndHeld(char* out) {
+  if (heldCount_ == 1) return ReleaseHeld(out);
+  const int b = heldCount_ == 3 ? HexValue(held_[2]) : 0;
+  heldCount_ = 0;
+  return Code(out, b, 0);
 }
 
 void LineConverter::Feed(std::string& out, std::string_view piece) {

@@ -26,7 +26,11 @@ class LineConverter {
   // Each writes at `out` and returns the end of what it wrote.
   char* Feed(char* out, std::string_view piece);
   // The line has ended: a code left open at its end takes "0" for its missing digits.
-  char* EndLine(char* out);
+  char* EndLine(char* out) {
+    if (heldCount_ != 0) out = EndHeld(out);  // may still carry the blink's reset
+    blinked_ = false;
+    return out;
+  }
 
   void Feed(std::string& out, std::string_view piece);
   void EndLine(std::string& out);
@@ -34,6 +38,7 @@ class LineConverter {
  private:
   char* Code(char* out, int b, int f);
   char* ReleaseHeld(char* out);
+  char* EndHeld(char* out);
 
   bool ansi_;
   bool blinked_ = false;  // the last "@X" found was a blinking code

@@ -71,6 +71,21 @@ TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
   EXPECT_GT(compared, 20);
 }
 
+// Codes cut short by the end of their line, after a blink and in a held-back tail.
+TEST(BatchConvert, CodesOpenAtTheEndOfALine) {
+  TempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {"@X8Fa@X\r\n", "\x1b[5;1;37;40ma\x1b[0;0;30;40m\r\n"},
+      {"@X8Fa@X1", "\x1b[5;1;37;40ma\x1b[0;0;30;44m\r\n"},
+      {std::string("a@X\x1a\0", 5), "a\x1b[0;30;40m\r\n"},
+      {"a@\r\n", "a@\r\n"},
+  };
+  for (const auto& [bytes, ansi] : cases) {
+    dir.Write("doc", bytes);
+    EXPECT_EQ(testing::Run({"--ansi", "doc"}).out, ansi) << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   TempDir dir;
   dir.Write("in/Welcome Screen.pcb", "@X1FHi\r\nthere");
