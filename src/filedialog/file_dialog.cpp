@@ -124,7 +124,7 @@ void Cancel(DialogState& s) {
 void HandleReading(DialogState& s, Reading r, int fromStep);
 
 // A typed place and pattern: the drive and directory are entered, a wildcard name becomes
-// the specification and the mask.
+// the file specification and the mask.
 void ApplyPlace(DialogState& s, const std::string& text) {
   std::string drive, dir, name;
   int driveFlag = 0, dirLength = 0, nameLength = 0;

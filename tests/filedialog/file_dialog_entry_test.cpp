@@ -127,7 +127,7 @@ TEST_F(DialogEntryTest, FilesListResults) {
   EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(10, 58));
   EXPECT_EQ(Attr(10, 58), kNormal);
   EXPECT_EQ(Row(4, 22, 27), "B.TXT ");
-  // Esc puts the specification back.
+  // Esc puts the file specification back.
   backend.Key(AltKeyFor('F')).Ext(scan::kDown).Ext(scan::kDown).Char(27);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
