@@ -65,5 +65,9 @@ int main(int argc, char** argv) {
     terminal->Finish();
     std::fprintf(stderr, "tavix: internal error: %s\n", e.what());
     return 3;
+  } catch (...) {
+    terminal->Finish();
+    std::fputs("tavix: internal error\n", stderr);
+    return 3;
   }
 }
