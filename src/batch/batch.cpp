@@ -110,7 +110,8 @@ class ConvertSink {
   ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) {}
   void LineData(std::string_view piece) {
     // Pieces come from one read block at most, so they always fit.
-    out_.Commit(converter_.Feed(out_.Reserve(LineConverter::Room(piece.size())), piece));
+    static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack && LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
+    out_.Commit(converter_.FeedPadded(out_.Reserve(LineConverter::Room(piece.size())), piece));
   }
   void LineEnd() {
     char* end = converter_.EndLine(out_.Reserve(LineConverter::Room(0) + 2));

@@ -39,7 +39,9 @@ class CatRun {
   std::unique_ptr<Screen> screen_;
 };
 
-// Reads an open file to its end in blocks through `feed`, which returns false to stop.
+// Reads an open file to its end in blocks through `feed`, which returns false to stop. Each
+// block may be read kReadSlack bytes past its end.
+inline constexpr std::size_t kReadSlack = 16;
 // 0 or the E1 error of a failed read. The handle is closed.
 template <typename Feed>
 int ReadAll(Dos& dos, int handle, Feed feed);
@@ -55,7 +57,8 @@ namespace tavix::batch {
 
 template <typename Feed>
 int ReadAll(Dos& dos, int handle, Feed feed) {
-  std::vector<char> block(kBlock);
+  // The slack lets the scans read whole blocks past a read's end.
+  std::vector<char> block(kBlock + kReadSlack);
   int error = 0;
   for (;;) {
     std::uint32_t got = 0;

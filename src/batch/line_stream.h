@@ -46,11 +46,13 @@ inline const char* FindSpecial(const char* p, const char* const end) {
 // bytes and in constant memory, so files and lines of any size can be converted.
 //
 // The sink has LineData(std::string_view), a part of the current line, and LineEnd(); they
-// are called directly, since a line may be a few bytes and there are millions of them.
+// are called directly, since a line may be a few bytes and there are millions of them. A
+// piece may be read as far past its end as the fed bytes may (kSlack at least).
 template <typename Sink>
 class LineStream {
  public:
   explicit LineStream(Sink& sink) : sink_(sink) {}
+  static constexpr std::size_t kSlack = 16;
 
   void Feed(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -74,6 +76,11 @@ class LineStream {
       p = q;
       if (*p == '\r') {
         EndLine();
+        // Mostly an LF, dropped here without the held-byte rules that only stop bytes need.
+        if (end - p >= 2 && !IsStop(p[1])) {
+          p += 2;
+          continue;
+        }
         skipNext_ = true;
         if (++p < end) p = Settle(p);
         continue;
@@ -86,7 +93,8 @@ class LineStream {
   void Finish() {
     if (size_ == 0) return;
     // An all-zero file keeps its first byte as text, as the document's text end does.
-    if (!heldEof_ && heldZeros_ == size_) HeldText(std::string_view("\0", 1));
+    static constexpr char kZero[1 + kSlack] = {};
+    if (!heldEof_ && heldZeros_ == size_) HeldText(std::string_view(kZero, 1));
     // The line after the last CR exists unless the file ends with CR or CR LF.
     const bool endsWithLineEnd = lastWasCr_ || (lastWasLf_ && lastButOneWasCr_ && size_ >= 2);
     if (!endsWithLineEnd) EndLine();
@@ -97,6 +105,8 @@ class LineStream {
   std::uint64_t Lines() const { return lines_; }
 
  private:
+  static bool IsStop(char c) { return c == '\r' || c == '\0' || c == '\x1a'; }
+
   // One byte that is held back, follows held bytes, or follows a CR. Returns where the next is.
   const char* Settle(const char* p) {
     const char c = *p++;
@@ -120,10 +130,12 @@ class LineStream {
 
   void ReleaseHeld() {
     if (!heldEof_ && heldZeros_ == 0) return;
-    if (heldEof_) HeldText("\x1a");
-    static constexpr char kZeros[1024] = {};
+    static constexpr char kMark[1 + kSlack] = "\x1a";
+    if (heldEof_) HeldText(std::string_view(kMark, 1));
+    static constexpr char kZeros[1024 + kSlack] = {};
     while (heldZeros_ > 0) {
-      const std::size_t n = heldZeros_ < sizeof kZeros ? static_cast<std::size_t>(heldZeros_) : sizeof kZeros;
+      const std::size_t most = sizeof kZeros - kSlack;
+      const std::size_t n = heldZeros_ < most ? static_cast<std::size_t>(heldZeros_) : most;
       HeldText(std::string_view(kZeros, n));
       heldZeros_ -= n;
     }

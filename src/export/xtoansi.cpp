@@ -14,17 +14,38 @@ namespace {
 // ANSI colour digits in PC colour order (blue is 1 on the PC, 4 in ANSI).
 constexpr std::array<char, 8> kAnsiColour = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Digit values by byte, -1 for a byte that is no digit: a lookup costs no branches.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  return t;
+}();
+
+int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // Copies the bytes before the next "@" and returns where that "@" is, or `end`; `out` moves
 // past the copy. Blocks of 16 bytes are stored whole, so up to 15 bytes past the copy may be
-// written, never past the place of `end`.
+// written, never past the place of `end`. With kPadded, bytes past `end` may be read and up
+// to 16 bytes past the copy written, whatever the length.
+template <bool kPadded>
 const char* CopyToAt(char*& out, const char* p, const char* const end) {
 #if defined(__SSE2__)
+  if constexpr (kPadded) {
+    const __m128i at = _mm_set1_epi8('@');
+    for (;; p += 16, out += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+      const std::ptrdiff_t left = end - p;
+      if (left <= 16) mask |= 1u << left;  // the end stops the copy as an "@" would
+      if (mask != 0) {
+        const int n = __builtin_ctz(mask);
+        out += n;
+        return p + n;
+      }
+    }
+  }
   if (end - p >= 16) {
     const __m128i at = _mm_set1_epi8('@');
     for (; end - p > 16; p += 16, out += 16) {
@@ -83,12 +104,17 @@ char* LineConverter::ReleaseHeld(char* out) {
   return out;
 }
 
-char* LineConverter::Feed(char* out, std::string_view piece) {
+char* LineConverter::Feed(char* out, std::string_view piece) { return FeedIn<false>(out, piece); }
+
+char* LineConverter::FeedPadded(char* out, std::string_view piece) { return FeedIn<true>(out, piece); }
+
+template <bool kPadded>
+char* LineConverter::FeedIn(char* out, std::string_view piece) {
   const char* p = piece.data();
   const char* const end = p + piece.size();
   while (p < end) {
     if (heldCount_ == 0) {
-      const char* a = CopyToAt(out, p, end);
+      const char* a = CopyToAt<kPadded>(out, p, end);
       p = a;
       if (a == end) break;
       if (end - a >= 4) {

@@ -25,6 +25,10 @@ class LineConverter {
   static constexpr std::size_t Room(std::size_t n) { return 3 * n + 16; }
   // Each writes at `out` and returns the end of what it wrote.
   char* Feed(char* out, std::string_view piece);
+  // Feed for a piece whose buffer may be read kReadSlack bytes past its end, so that short
+  // runs are copied in whole blocks too.
+  static constexpr std::size_t kReadSlack = 16;
+  char* FeedPadded(char* out, std::string_view piece);
   // The line has ended: a code left open at its end takes "0" for its missing digits.
   char* EndLine(char* out) {
     if (heldCount_ != 0) out = EndHeld(out);  // may still carry the blink's reset
@@ -36,6 +40,8 @@ class LineConverter {
   void EndLine(std::string& out);
 
  private:
+  template <bool kPadded>
+  char* FeedIn(char* out, std::string_view piece);
   char* Code(char* out, int b, int f);
   char* ReleaseHeld(char* out);
   char* EndHeld(char* out);
