@@ -105,36 +105,53 @@ class FileOutput : public Output {
   bool open_ = false;
 };
 
+// Writes straight into the buffer of `out`, which must be empty, and hands it back only
+// when a block is full or at Done: one compare per piece instead of a call chain.
 class ConvertSink {
  public:
-  ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) {}
+  ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) { Restart(); }
   void LineData(std::string_view piece) {
-    // Pieces come from one read block at most, so they always fit.
     static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack && LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
-    out_.Commit(converter_.FeedPadded(out_.Reserve(LineConverter::Room(piece.size())), piece));
+    // Below flushAt_ a whole converted read block still fits, so pieces always do.
+    static_assert(Buffered::kCapacity >= kOutBlock + LineConverter::Room(kBlock) + 2);
+    if (at_ >= flushAt_) Sync();
+    at_ = converter_.FeedPadded(at_, piece);
   }
   void LineEnd() {
-    char* end = converter_.EndLine(out_.Reserve(LineConverter::Room(0) + 2));
-    *end++ = '\r';
-    *end++ = '\n';
-    out_.Commit(end);
+    if (at_ >= flushAt_) Sync();
+    at_ = converter_.EndLine(at_);
+    *at_++ = '\r';
+    *at_++ = '\n';
   }
+  void Done() { out_.Commit(at_); }
 
  private:
+  void Sync() {
+    out_.Commit(at_);  // a full block leaves here
+    Restart();
+  }
+  void Restart() {
+    at_ = out_.Reserve(0);
+    flushAt_ = at_ + kOutBlock;
+  }
+
   Buffered& out_;
   LineConverter converter_;
+  char* at_ = nullptr;
+  char* flushAt_ = nullptr;
 };
 
 int Convert(Session& s, int handle, Output& out, int mode) {
   Buffered buffered(out);
   ConvertSink sink(buffered, mode);
-  LineStream stream(sink);
+  LineStream<ConvertSink, true> stream(sink);
   int error = ReadAll(s.dos, handle, [&](std::string_view bytes) {
     stream.Feed(bytes);
     return buffered.failure == 0;
   });
   if (error != 0) return error;
   stream.Finish();
+  sink.Done();
   buffered.Flush();
   return buffered.failure;
 }

@@ -21,9 +21,18 @@ inline unsigned SpecialMask(const char* at) {
 }
 #endif
 
-// The next CR, zero or 1Ah, or `end`.
+// The next CR, zero or 1Ah, or `end`. With kPadded, 16 bytes past `end` may be read.
+template <bool kPadded = false>
 inline const char* FindSpecial(const char* p, const char* const end) {
 #if defined(__SSE2__)
+  if constexpr (kPadded) {
+    for (;; p += 16) {
+      unsigned mask = SpecialMask(p);
+      const std::ptrdiff_t left = end - p;
+      if (left <= 16) mask |= 1u << left;  // the end stops the scan as a stop byte would
+      if (mask != 0) return p + __builtin_ctz(mask);
+    }
+  }
   if (end - p >= 16) {
     for (; end - p > 16; p += 16)
       if (const unsigned mask = SpecialMask(p); mask != 0) return p + __builtin_ctz(mask);
@@ -47,8 +56,9 @@ inline const char* FindSpecial(const char* p, const char* const end) {
 //
 // The sink has LineData(std::string_view), a part of the current line, and LineEnd(); they
 // are called directly, since a line may be a few bytes and there are millions of them. A
-// piece may be read as far past its end as the fed bytes may (kSlack at least).
-template <typename Sink>
+// piece may be read as far past its end as the fed bytes may (kSlack at least); with
+// kPadded, the fed bytes may be read kSlack bytes past their end.
+template <typename Sink, bool kPadded = false>
 class LineStream {
  public:
   explicit LineStream(Sink& sink) : sink_(sink) {}
@@ -70,7 +80,7 @@ class LineStream {
         p = Settle(p);
         continue;
       }
-      const char* q = line_scan::FindSpecial(p, end);
+      const char* q = line_scan::FindSpecial<kPadded>(p, end);
       if (q > p) sink_.LineData(std::string_view(p, static_cast<std::size_t>(q - p)));
       if (q == end) break;
       p = q;
