@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LfOnly", "a\nb\nc", {"a\nb\nc"}},
                       LineCase{"CrOnly", "ab\rxy\rz", {"ab", "y", ""}},
                       LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
-                      LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
+                      LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+                      LineCase{"OnlyEof", "\x1a", {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadTest, ALineLongerThan32767BytesComesBackWhole) {

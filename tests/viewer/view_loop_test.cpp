@@ -287,3 +287,18 @@ TEST_F(ViewLoopTest, ClickedLettersAreLettersNotScanCodes) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+TEST_F(ViewLoopTest, MoreThan32767LinesScrollToTheEnd) {
+  dir.Write("DOC", std::string(40000, '\r'));  // lone CRs: 40,000 empty lines
+  backend.Ext(scan::kEnd).Ext(scan::kUp);
+  Run("DOC");
+  EXPECT_EQ(program.View().count, 40000);
+  EXPECT_EQ(Range(), "39977-39999");
+  EXPECT_EQ(Row(25, 65, 78), "39999 of 40000");
+}
+
+}  // namespace
+}  // namespace tavix
