@@ -114,16 +114,24 @@ class ConvertSink {
     static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack && LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
     // Below flushAt_ a whole converted read block still fits, so pieces always do.
     static_assert(Buffered::kCapacity >= kOutBlock + LineConverter::Room(kBlock) + 2);
-    if (at_ >= flushAt_) Sync();
-    at_ = converter_.FeedPadded(at_, piece);
+    at_ = converter_.FeedPadded(Cursor(), piece);
   }
-  void LineEnd() {
-    if (at_ >= flushAt_) Sync();
-    at_ = converter_.EndLine(at_);
-    *at_++ = '\r';
-    *at_++ = '\n';
-  }
+  void LineEnd() { at_ = EndLineAt(Cursor()); }
   void Done() { out_.Commit(at_); }
+
+  // For the stream's own scan: below flushAt_ the rest of a read block fits too.
+  LineConverter& Converter() { return converter_; }
+  char* Cursor() {
+    if (at_ >= flushAt_) Sync();
+    return at_;
+  }
+  void SetCursor(char* at) { at_ = at; }
+  char* EndLineAt(char* at) {
+    at = converter_.EndLine(at);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
+  }
 
  private:
   void Sync() {

@@ -21,6 +21,15 @@ inline unsigned SpecialMask(const char* at) {
 }
 #endif
 
+#if defined(__SSE2__)
+// SpecialMask with "@" too, for scans that convert codes on the way.
+inline unsigned SpecialOrAtMask(__m128i v) {
+  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')), _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // The next CR, zero or 1Ah, or `end`. With kPadded, 16 bytes past `end` may be read.
 template <bool kPadded = false>
 inline const char* FindSpecial(const char* p, const char* const end) {
@@ -58,6 +67,10 @@ inline const char* FindSpecial(const char* p, const char* const end) {
 // are called directly, since a line may be a few bytes and there are millions of them. A
 // piece may be read as far past its end as the fed bytes may (kSlack at least); with
 // kPadded, the fed bytes may be read kSlack bytes past their end.
+//
+// A padded stream whose sink converts codes as it goes (Converter(), an output Cursor(),
+// SetCursor and EndLineAt, the line end written at a place) cuts lines and converts in one
+// scan; see Fused.
 template <typename Sink, bool kPadded = false>
 class LineStream {
  public:
@@ -79,6 +92,10 @@ class LineStream {
       if (skipNext_ || heldEof_ || heldZeros_ != 0) {
         p = Settle(p);
         continue;
+      }
+      if constexpr (kFused) {
+        p = Fused(p, end);
+        if (p == end) break;
       }
       const char* q = line_scan::FindSpecial<kPadded>(p, end);
       if (q > p) sink_.LineData(std::string_view(p, static_cast<std::size_t>(q - p)));
@@ -115,6 +132,64 @@ class LineStream {
   std::uint64_t Lines() const { return lines_; }
 
  private:
+  static constexpr bool kFused = kPadded && requires(Sink& s, char* at) {
+    s.Converter();
+    s.SetCursor(s.EndLineAt(s.Cursor()));
+  };
+
+#if defined(__SSE2__)
+  // Runs, codes and line ends while nothing is held back, in one pass that stores whole blocks
+  // and takes every stop in a block from one mask. It takes only what is plainly the same as
+  // the general rules: text, an "@" with a byte after it that is not "X", a whole "@X" code
+  // with two digits, and a CR with a byte after it that is no stop (that byte is dropped).
+  // It returns at anything else (a zero, a mark, other CRs and "@"s) for them, or at `end`.
+  const char* Fused(const char* p, const char* const end) {
+    auto& converter = sink_.Converter();
+    if (converter.Holding()) return p;
+    char* out = sink_.Cursor();
+    for (;;) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      unsigned mask = line_scan::SpecialOrAtMask(v);
+      const std::ptrdiff_t left = end - p;
+      if (left <= 16) mask |= 1u << left;  // the end stops the scan as a stop byte would
+      if (mask == 0) {
+        p += 16;
+        out += 16;
+        continue;
+      }
+      const char* const base = p;
+      do {
+        const char* const q = base + __builtin_ctz(mask);
+        // The block's bytes before q, again from p on, since the output may have moved; cheaper
+        // than a branch on whether it has.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        out += q - p;
+        p = q;
+        if (q == end) break;
+        if (*q == '@' && end - q >= 2 && q[1] != 'X') {
+          ++out;  // stored with the block
+          ++p;
+        } else if (*q == '@' && end - q >= 4 && converter.TakeCode(out, q)) {
+          p += 4;
+        } else if (*q == '\r' && end - q >= 2 && !IsStop(q[1])) {
+          out = sink_.EndLineAt(out);
+          ++lines_;
+          p += 2;
+        } else {
+          break;
+        }
+        mask &= ~0u << (p - base);  // at most 19 bytes on, so the shift is defined
+      } while (mask != 0);
+      if (mask != 0) break;
+    }
+    sink_.SetCursor(out);
+    return p;
+  }
+#else
+  const char* Fused(const char* p, const char*) { return p; }
+#endif
+
   static bool IsStop(char c) { return c == '\r' || c == '\0' || c == '\x1a'; }
 
   // One byte that is held back, follows held bytes, or follows a CR. Returns where the next is.

@@ -9,20 +9,39 @@
 #endif
 
 namespace tavix {
-namespace {
 
+namespace xtoansi_detail {
 // ANSI colour digits in PC colour order (blue is 1 on the PC, 4 in ANSI).
 constexpr std::array<char, 8> kAnsiColour = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-// Digit values by byte, -1 for a byte that is no digit: a lookup costs no branches.
-constexpr std::array<std::int8_t, 256> kHexValue = [] {
-  std::array<std::int8_t, 256> t{};
-  for (int c = 0; c < 256; ++c)
-    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
-  return t;
+const std::array<Sgr, 512> kSgr = [] {
+  std::array<Sgr, 512> table{};
+  for (unsigned i = 0; i < table.size(); ++i) {
+    const bool reset = i >= 256;
+    int b = static_cast<int>(i >> 4 & 15), f = static_cast<int>(i & 15);
+    const bool blink = b >= 8 && f >= 8;
+    const char intensity = f >= 8 ? '1' : '0';
+    f &= 7;
+    b &= 7;
+    Sgr& s = table[i];
+    auto put = [&s](char c) { s.bytes[s.size++] = c; };
+    put('\x1B');
+    put('[');
+    if (blink || reset) {
+      put(blink ? '5' : '0');
+      put(';');
+    }
+    for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
+                   kAnsiColour[static_cast<std::size_t>(b)], 'm'})
+      put(c);
+  }
+  return table;
 }();
+}  // namespace xtoansi_detail
 
-int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+namespace {
+
+using xtoansi_detail::HexValue;
 
 // Copies the bytes before the next "@" and returns where that "@" is, or `end`; `out` moves
 // past the copy. Blocks of 16 bytes are stored whole, so up to 15 bytes past the copy may be
@@ -72,30 +91,6 @@ const char* CopyToAt(char*& out, const char* p, const char* const end) {
 }
 
 }  // namespace
-
-char* LineConverter::Code(char* out, int b, int f) {
-  // Every "@X" found moves the prefix on: a blink is followed by one reset, then nothing.
-  const bool reset = blinked_;
-  blinked_ = false;
-  if (b < 0 || !ansi_) return out;
-  char intensity = '0';
-  if (f >= 8) {
-    intensity = '1';
-    f -= 8;
-    if (b >= 8) blinked_ = true;
-  }
-  if (b >= 8) b -= 8;
-  *out++ = '\x1B';
-  *out++ = '[';
-  if (blinked_ || reset) {
-    *out++ = blinked_ ? '5' : '0';
-    *out++ = ';';
-  }
-  for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
-                 kAnsiColour[static_cast<std::size_t>(b)], 'm'})
-    *out++ = c;
-  return out;
-}
 
 char* LineConverter::ReleaseHeld(char* out) {
   std::memcpy(out, held_, heldCount_);

@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,25 @@ void XTOANSI(std::string& line, int mode);
 
 // The same conversion appended to `out`, so that many lines can share one buffer.
 void AppendConverted(std::string& out, std::string_view line, int mode);
+
+namespace xtoansi_detail {
+// Digit values by byte, -1 for a byte that is no digit: a lookup costs no branches.
+inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  return t;
+}();
+inline int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+
+// The SGR sequence of each code, after a blinking code (the upper half) or not; the bytes
+// are padded to 16 so that one store writes any of them.
+struct Sgr {
+  char bytes[16];
+  std::uint8_t size;
+};
+extern const std::array<Sgr, 512> kSgr;
+}  // namespace xtoansi_detail
 
 // The conversion of one line given in pieces of any size, for lines too long to hold. A
 // code cut by a piece boundary is held back (at most three bytes) until its end is seen.
@@ -39,10 +60,33 @@ class LineConverter {
   void Feed(std::string& out, std::string_view piece);
   void EndLine(std::string& out);
 
+  // Whether part of a code is held back from the last piece.
+  bool Holding() const { return heldCount_ != 0; }
+  // For a scan that finds codes itself: "@X" and two more bytes at `at`, in a piece being fed
+  // while nothing is held. Converts them when both are digits, as Feed would; false if not.
+  bool TakeCode(char*& out, const char* at) {
+    const int b = xtoansi_detail::HexValue(at[2]), f = xtoansi_detail::HexValue(at[3]);
+    if ((b | f) < 0) return false;
+    out = Code(out, b, f);
+    return true;
+  }
+
  private:
   template <bool kPadded>
   char* FeedIn(char* out, std::string_view piece);
-  char* Code(char* out, int b, int f);
+  // A code with digits b and f, or with b < 0 a failed "@X", which still moves the prefix on.
+  char* Code(char* out, int b, int f) {
+    // Every "@X" found moves the prefix on: a blink is followed by one reset, then nothing.
+    const bool reset = blinked_;
+    if (b < 0 || !ansi_) {
+      blinked_ = false;
+      return out;
+    }
+    blinked_ = b >= 8 && f >= 8;
+    const xtoansi_detail::Sgr& s = xtoansi_detail::kSgr[(reset ? 256u : 0u) | static_cast<unsigned>(b << 4 | f)];
+    std::memcpy(out, s.bytes, sizeof s.bytes);
+    return out + s.size;
+  }
   char* ReleaseHeld(char* out);
   char* EndHeld(char* out);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -35,14 +36,23 @@ class ChoppedDos : public FaultyDos {
 };
 
 // The whole batch path, read in random pieces, writes what EXPORT writes: the document's
-// lines, each converted whole, each ended by CR LF.
+// lines, each converted whole, each ended by CR LF. Files of single bytes meet every rule at
+// every cut; files of codes and line ends, most of them whole, also run long between cuts.
 TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
   TempDir dir;
   std::mt19937 random(11);
   const std::string alphabet = std::string(24, 'a') + "@@@XX1F8\r\r\r\n\n" + std::string("\0\0\x1a", 3);
-  for (int round = 0; round < 300; ++round) {
-    std::string bytes(random() % 400, ' ');
-    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@X88", "@XF0", "@X7", "@X", "@", "@x1f", "@XG1",
+                                           "@X1g", "@@X1F", "\r\n", "\r\n", "\r\n", "\r", "\r@X1F", std::string(1, '\0'),
+                                           "\x1a", "ab", std::string(21, 't'), "@USER@"};
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes;
+    if (round % 2 == 0) {
+      bytes.assign(random() % 400, ' ');
+      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    } else {
+      for (int n = static_cast<int>(random() % 300); n > 0; --n) bytes += tokens[random() % tokens.size()];
+    }
     dir.Write("doc", bytes);
     for (int mode : {kExportAnsi, kExportAscii}) {
       std::string expected;
@@ -51,7 +61,7 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
         expected += line + "\r\n";
       }
       PosixDos posix;
-      const std::uint32_t most = random() % 2 ? 7 : 70;
+      const std::uint32_t most = std::array<std::uint32_t, 3>{7, 70, 5000}[random() % 3];
       ChoppedDos dos(posix, [&] { return 1 + static_cast<std::uint32_t>(random() % most); });
       const auto run = testing::RunWith(dos, {mode == kExportAnsi ? "--ansi" : "--ascii", "doc"});
       ASSERT_EQ(run.status, 0);
