@@ -16,12 +16,7 @@
 
 namespace tavix::testing {
 
-inline std::string Slurp(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+inline std::string Slurp(const std::filesystem::path& name) { return ReadFile(name); }
 
 // A batch run with its standard output and error caught in files beside the test's files.
 struct BatchRun {

@@ -25,13 +25,6 @@ const std::vector<std::string> kDoc = {
 
 const char kShowBefore[] = R"(printf 'before\r\n'; exec "$TAVIX" doc.pcb)";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The first row showing `text`, or 0.
 int FindRow(const PtyTerminal& t, std::u32string_view text) {
   for (int r = 1; r <= t.Rows(); ++r)

@@ -65,6 +65,9 @@ int PointerAttr(int attr);
 // no mouse reporting, cursor shown, default colours. Empty when so.
 std::string RestoreProblems(const PtyTerminal& t);
 
+// A file's bytes, or empty when it cannot be read.
+std::string Slurp(const std::string& path);
+
 // The exit status of a wait status, or minus the signal that ended the child.
 int ExitCode(int status);
 

@@ -11,12 +11,7 @@ namespace {
 
 class ExportKeysTest : public testing::ViewerFixture {
  protected:
-  static std::string Slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Slurp(const std::string& name) { return testing::ReadFile(name); }
 };
 
 TEST_F(ExportKeysTest, AAndTWriteTheExportsAndLeaveTheViewAsItWas) {
