@@ -112,8 +112,9 @@ class ConvertSink {
   ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) { Restart(); }
   void LineData(std::string_view piece) {
     static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack && LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
-    // Below flushAt_ a whole converted read block still fits, so pieces always do.
-    static_assert(Buffered::kCapacity >= kOutBlock + LineConverter::Room(kBlock) + 2);
+    // Below flushAt_ a whole converted read block still fits, so pieces always do; a block
+    // starts after less than a page left from the last.
+    static_assert(Buffered::kCapacity >= Buffered::kPage + kOutBlock + LineConverter::Room(kBlock) + 2);
     at_ = converter_.FeedPadded(Cursor(), piece);
   }
   void LineEnd() { at_ = EndLineAt(Cursor()); }

@@ -57,19 +57,24 @@ class FdOutput : public Output {
 // Bytes collected into large blocks before they go to an Output.
 class Buffered {
  public:
-  // A block's worth waiting, and the room a converted read block may need on top of it.
-  static constexpr std::size_t kCapacity = kOutBlock + 3 * kBlock + 64;
+  // Blocks leave in whole pages; a file written so from its start takes each page in one
+  // go, which costs the system about a third less than writes that end inside pages.
+  static constexpr std::size_t kPage = 4096;
+  // A block's worth waiting with what is left of a page, and the room a converted read
+  // block may need on top of it.
+  static constexpr std::size_t kCapacity = kPage + kOutBlock + 3 * kBlock + 64;
   explicit Buffered(Output& out) : out_(out), data_(new char[kCapacity]) {}
   int failure = 0;  // the first failed write, after which nothing more is written
 
   // Room for n bytes (at most kCapacity) at the returned place; Commit says where they end.
   char* Reserve(std::size_t n) {
-    if (size_ + n > kCapacity) Flush();
+    if (size_ + n > kCapacity) WriteOut(false);
+    if (size_ + n > kCapacity) WriteOut(true);
     return data_.get() + size_;
   }
   void Commit(const char* end) {
     size_ = static_cast<std::size_t>(end - data_.get());
-    if (size_ >= kOutBlock) Flush();
+    if (size_ >= kOutBlock) WriteOut(false);
   }
   void Append(std::string_view bytes) {
     if (bytes.size() > kCapacity) {
@@ -81,12 +86,17 @@ class Buffered {
     std::memcpy(at, bytes.data(), bytes.size());
     Commit(at + bytes.size());
   }
-  void Flush() {
-    if (failure == 0 && size_ > 0) failure = out_.Write(std::string_view(data_.get(), size_));
-    size_ = 0;
-  }
+  void Flush() { WriteOut(true); }
 
  private:
+  // All that waits, or only its whole pages, the rest moved to the front.
+  void WriteOut(bool all) {
+    const std::size_t n = all ? size_ : size_ / kPage * kPage;
+    if (failure == 0 && n > 0) failure = out_.Write(std::string_view(data_.get(), n));
+    std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
+
   Output& out_;
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "batch/ascii_blocks.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -69,12 +71,15 @@ inline const char* FindSpecial(const char* p, const char* const end) {
 // kPadded, the fed bytes may be read kSlack bytes past their end.
 //
 // A padded stream whose sink converts codes as it goes (Converter(), an output Cursor(),
-// SetCursor and EndLineAt, the line end written at a place) cuts lines and converts in one
-// scan; see Fused.
+// SetCursor and EndLineAt, the converter's line end and CR LF written at a place) cuts lines
+// and converts in one scan; see Fused.
 template <typename Sink, bool kPadded = false>
 class LineStream {
  public:
-  explicit LineStream(Sink& sink) : sink_(sink) {}
+  explicit LineStream(Sink& sink) : sink_(sink) {
+    if constexpr (kFused)
+      if (!sink.Converter().Ansi()) asciiBlocks_ = line_scan::AsciiBlocksKernel();
+  }
   static constexpr std::size_t kSlack = 16;
 
   void Feed(std::string_view bytes) {
@@ -129,8 +134,6 @@ class LineStream {
     heldZeros_ = 0;
   }
 
-  std::uint64_t Lines() const { return lines_; }
-
  private:
   static constexpr bool kFused = kPadded && requires(Sink& s, char* at) {
     s.Converter();
@@ -143,11 +146,14 @@ class LineStream {
   // the general rules: text, an "@" with a byte after it that is not "X", a whole "@X" code
   // with two digits, and a CR with a byte after it that is no stop (that byte is dropped).
   // It returns at anything else (a zero, a mark, other CRs and "@"s) for them, or at `end`.
+  // Where codes are dropped, the block scan takes most blocks first, and this the blocks it
+  // stops at.
   const char* Fused(const char* p, const char* const end) {
     auto& converter = sink_.Converter();
     if (converter.Holding()) return p;
     char* out = sink_.Cursor();
     for (;;) {
+      if (asciiBlocks_ != nullptr) p = asciiBlocks_(p, end, out);
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
       unsigned mask = line_scan::SpecialOrAtMask(v);
@@ -174,7 +180,6 @@ class LineStream {
           p += 4;
         } else if (*q == '\r' && end - q >= 2 && !IsStop(q[1])) {
           out = sink_.EndLineAt(out);
-          ++lines_;
           p += 2;
         } else {
           break;
@@ -236,12 +241,11 @@ class LineStream {
     if (!bytes.empty()) sink_.LineData(bytes);
   }
 
-  void EndLine() {
-    sink_.LineEnd();
-    ++lines_;
-  }
+  void EndLine() { sink_.LineEnd(); }
 
   Sink& sink_;
+  // Where the sink drops codes and ends lines with CR LF, most blocks go through this.
+  line_scan::AsciiBlocks asciiBlocks_ = nullptr;
   std::uint64_t size_ = 0;
   // A suffix that may still turn out not to be text: zeros, or one 1Ah and zeros.
   bool heldEof_ = false;
@@ -250,7 +254,6 @@ class LineStream {
   bool lastWasCr_ = false;   // the last two raw bytes, for the final line-count rule
   bool lastButOneWasCr_ = false;
   bool lastWasLf_ = false;
-  std::uint64_t lines_ = 0;
 };
 
 }  // namespace tavix

@@ -60,6 +60,7 @@ class LineConverter {
   void Feed(std::string& out, std::string_view piece);
   void EndLine(std::string& out);
 
+  bool Ansi() const { return ansi_; }
   // Whether part of a code is held back from the last piece.
   bool Holding() const { return heldCount_ != 0; }
   // For a scan that finds codes itself: "@X" and two more bytes at `at`, in a piece being fed
