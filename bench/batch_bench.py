@@ -84,23 +84,28 @@ def make_corpus(path):
         f.write(unit * (target // len(unit) + 1))
 
 
-def run(name, argv, src, out_path):
+def run_once(argv, src, out_path):
+    """Wall time and peak memory (kB) of one run."""
     timev = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
-    best, rss = None, None
-    for _ in range(3):
-        with open(src, "rb") as stdin, open(out_path, "wb") as stdout:
-            cmd = ([timev, "-f", "%M"] if timev else []) + argv
-            start = time.perf_counter()
-            p = subprocess.run(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
-            elapsed = time.perf_counter() - start
-        if p.returncode != 0:
-            sys.exit(f"{name} failed: {p.stderr.decode(errors='replace')}")
-        if timev:
-            rss = int(p.stderr.decode().strip().splitlines()[-1])
-        else:
-            rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        best = elapsed if best is None else min(best, elapsed)
-    return best, rss
+    with open(src, "rb") as stdin, open(out_path, "wb") as stdout:
+        cmd = ([timev, "-f", "%M"] if timev else []) + argv
+        start = time.perf_counter()
+        p = subprocess.run(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+    if p.returncode != 0:
+        sys.exit(f"{argv[0]} failed: {p.stderr.decode(errors='replace')}")
+    if timev:
+        rss = int(p.stderr.decode().strip().splitlines()[-1])
+    else:
+        rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    return elapsed, rss
+
+
+# The fast commands take turns, round after round, so that a busy moment of a shared machine
+# falls on all of them alike; the best round of each counts. sed and perl take seconds, so
+# two rounds do.
+FAST_ROUNDS, SLOW_ROUNDS = 7, 2
+SLOW = {"sed", "perl"}
 
 
 def same_file(a, b):
@@ -117,7 +122,13 @@ def bench(src, tmp, tag):
     results, outs = {}, {}
     for name in COMMANDS:
         outs[name] = os.path.join(tmp, f"{tag}-{name.replace(' ', '_')}.out")
-        results[name] = run(name, argv_for(name, src), src, outs[name])
+    for round_ in range(max(FAST_ROUNDS, SLOW_ROUNDS)):
+        for name in COMMANDS:
+            if round_ >= (SLOW_ROUNDS if name in SLOW else FAST_ROUNDS):
+                continue
+            elapsed, rss = run_once(argv_for(name, src), src, outs[name])
+            best, peak = results.get(name, (elapsed, rss))
+            results[name] = (min(best, elapsed), max(peak, rss))
     same = same_file(outs["tavix --ansi"], outs["perl"])
     for path in outs.values():
         os.remove(path)
