@@ -56,28 +56,22 @@ TAVIX_KERNEL const char* TakeAsciiBlocks(const char* p, const char* const end, c
   // A block is read from each of its first four bytes on, for the bytes after a code's "@".
   constexpr std::ptrdiff_t kNeeded = 35;
   char* out = outRef;
-  // The bytes at the start of this block that belong to a code or line end of the last one.
+  // The bytes at the start of this block that belong to a code of the last one.
   std::uint64_t carry = 0;
   while (end - p >= kNeeded) {
     const __m256i v0 = Load(p), v1 = Load(p + 1), v2 = Load(p + 2), v3 = Load(p + 3);
     const __m256i atX = _mm256_and_si256(Is(v0, '@'), Is(v1, 'X'));
     const __m256i digits = _mm256_and_si256(IsDigit(v2), IsDigit(v3));
-    const __m256i cr = Is(v0, '\r');
-    const std::uint32_t crBits = Bits(cr);
-    // The byte after a CR starts no code (nor does a code's tail, which holds no "@").
-    const std::uint64_t taken = static_cast<std::uint64_t>(crBits) << 1 | carry;
-    const std::uint32_t failed = Bits(_mm256_andnot_si256(digits, atX)) & ~static_cast<std::uint32_t>(taken);
-    const std::uint32_t stops = Bits(_mm256_or_si256(IsStop(v0), _mm256_and_si256(cr, _mm256_or_si256(Is(v1, '\r'), IsStop(v1)))));
-    if ((stops | failed) != 0) break;
-    const std::uint64_t code = Bits(_mm256_and_si256(atX, digits)) & ~taken;
+    // A CR before anything but an LF, a zero, a mark, an "@X" without two digits.
+    const __m256i other = _mm256_or_si256(_mm256_or_si256(_mm256_andnot_si256(Is(v1, '\n'), Is(v0, '\r')), IsStop(v0)),
+                                          _mm256_andnot_si256(digits, atX));
+    if (!_mm256_testz_si256(other, other)) break;
+    const std::uint64_t code = Bits(_mm256_and_si256(atX, digits));
     const std::uint64_t codeBytes = code | code << 1 | code << 2 | code << 3;
     const std::uint32_t keep = static_cast<std::uint32_t>(~(codeBytes | carry));
-    // The byte after each CR becomes the LF of the line end.
-    const __m256i afterCr = _mm256_alignr_epi8(cr, _mm256_permute2x128_si256(cr, cr, 0x08), 15);
-    const __m256i bytes = _mm256_blendv_epi8(v0, _mm256_set1_epi8('\n'), afterCr);
     unsigned kept = 32;
     if (keep == 0xFFFFFFFF) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v0);
     } else {
       // Each quarter packed within its lane by its own 8 bytes, then each lane's two joined.
       const unsigned q0 = keep & 0xFF, q1 = keep >> 8 & 0xFF, q2 = keep >> 16 & 0xFF, q3 = keep >> 24;
@@ -90,20 +84,17 @@ TAVIX_KERNEL const char* TakeAsciiBlocks(const char* p, const char* const end, c
       const __m256i lanes = _mm256_inserti128_si256(
           _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMerge[n0].order))),
           _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMerge[n2].order)), 1);
-      const __m256i packed = _mm256_shuffle_epi8(_mm256_shuffle_epi8(bytes, quarters), lanes);
+      const __m256i packed = _mm256_shuffle_epi8(_mm256_shuffle_epi8(v0, quarters), lanes);
       kept = n0 + kCompaction.count[q1];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), _mm256_extracti128_si256(packed, 1));
       kept += n2 + kCompaction.count[q3];
     }
-    // A CR that ends the block has its LF here; the byte it replaces is carried over.
-    const std::uint64_t lastCr = crBits >> 31;
-    out[kept] = '\n';
-    out += kept + lastCr;
-    carry = codeBytes >> 32 | lastCr;
+    out += kept;
+    carry = codeBytes >> 32;
     p += 32;
   }
-  // What the last block carried over is already written.
+  // What the last block carried over is already dropped.
   p += _mm_popcnt_u64(carry);
   outRef = out;
   return p;

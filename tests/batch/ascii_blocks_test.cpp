@@ -10,19 +10,15 @@ namespace tavix {
 namespace {
 
 // The ASCII conversion of text that holds only what the block scan takes: whole codes go,
-// a CR and the byte after it become CR LF, everything else stays.
+// everything else (CR LF line ends too) stays.
 std::string Expected(std::string_view text) {
   auto digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    if (text.substr(i, 2) == "@X" && i + 3 < text.size() && digit(text[i + 2]) && digit(text[i + 3])) {
+    if (text.substr(i, 2) == "@X" && i + 3 < text.size() && digit(text[i + 2]) && digit(text[i + 3]))
       i += 4;
-    } else if (text[i] == '\r') {
-      out += "\r\n";
-      i += 2;
-    } else {
+    else
       out += text[i++];
-    }
   }
   return out;
 }
@@ -46,14 +42,14 @@ std::string RandomText(std::mt19937& random, const std::vector<std::string>& tok
 }
 
 // Codes and line ends at every place in a block, across block ends too: the scan takes all
-// but the last bytes, stops between whole codes and line ends, and writes what converting
-// the same bytes writes.
+// but the last bytes, never stops inside a code, and writes what converting the same bytes
+// writes.
 TEST(AsciiBlocks, TakesCodesAndLineEndsAtEveryPlace) {
   const line_scan::AsciiBlocks take = line_scan::AsciiBlocksKernel();
   if (take == nullptr) GTEST_SKIP() << "this processor has no AVX2";
   std::mt19937 random(3);
-  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@XF0", "a", "bc", "@@X12", "X", "1F", "@x1f",
-                                           "\r\n", "\rz", "\r@X1F", "\r@XZ", "\rX", "@U", "\xff\xb0", "           "};
+  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@XF0", "a",    "bc",       "@@X12",
+                                           "X",    "1F",   "@x1f", "\r\n", "@U", "\xff\xb0", "           "};
   for (int round = 0; round < 3000; ++round) {
     const std::string in = RandomText(random, tokens, 35 + random() % 300);
     const Taken t = Take(take, in);
@@ -70,8 +66,8 @@ TEST(AsciiBlocks, TakesCodesAndLineEndsAtEveryPlace) {
 TEST(AsciiBlocks, StopsBeforeWhatItDoesNotTake) {
   const line_scan::AsciiBlocks take = line_scan::AsciiBlocksKernel();
   if (take == nullptr) GTEST_SKIP() << "this processor has no AVX2";
-  const std::string hard[] = {std::string(1, '\0'), "\x1a", "@X", "@XG1", "@X1g", "@X1\r", "@X\r",
-                              "\r\r", std::string("\r\0", 2), "\r\x1a"};
+  const std::string hard[] = {std::string(1, '\0'), "\x1a",         "@X",     "@XG1", "@X1g", "@X1\r",
+                              "@X\r",               "\r\r",         "\rz",    "\r@",  "\r\x1a", std::string("\r\0", 2)};
   std::mt19937 random(5);
   for (const std::string& h : hard) {
     for (std::size_t at = 0; at < 100; ++at) {
