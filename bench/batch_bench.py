@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Batch conversion of 100 MB display files against sed, perl and cat, in one run.
 
-Two inputs: a synthetic worst case (a code every ~10 bytes) and the real display files of
+Two inputs: a synthetic worst case (a code every ~18 bytes) and the real display files of
 the corpus repeated to the same size.
 
 Usage: python3 bench/batch_bench.py [path/to/tavix] [megabytes] [corpus dir]
