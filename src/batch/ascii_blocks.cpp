@@ -62,7 +62,8 @@ TAVIX_KERNEL const char* TakeAsciiBlocks(const char* p, const char* const end, c
     const __m256i v0 = Load(p), v1 = Load(p + 1), v2 = Load(p + 2), v3 = Load(p + 3);
     const __m256i atX = _mm256_and_si256(Is(v0, '@'), Is(v1, 'X'));
     const __m256i digits = _mm256_and_si256(IsDigit(v2), IsDigit(v3));
-    // A CR before anything but an LF, a zero, a mark, an "@X" without two digits.
+    // What the scan leaves to the line rules: a CR not before an LF, a zero, a mark, and an
+    // "@X" without two digits.
     const __m256i other = _mm256_or_si256(_mm256_or_si256(_mm256_andnot_si256(Is(v1, '\n'), Is(v0, '\r')), IsStop(v0)),
                                           _mm256_andnot_si256(digits, atX));
     if (!_mm256_testz_si256(other, other)) break;
@@ -94,7 +95,7 @@ TAVIX_KERNEL const char* TakeAsciiBlocks(const char* p, const char* const end, c
     carry = codeBytes >> 32;
     p += 32;
   }
-  // What the last block carried over is already dropped.
+  // The tail of a code that ends the last block is dropped with it.
   p += _mm_popcnt_u64(carry);
   outRef = out;
   return p;
