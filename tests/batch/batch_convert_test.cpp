@@ -12,6 +12,7 @@
 #include "export/xtoansi.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/corpus.h"
 #include "viewer/document.h"
 
 namespace tavix {
@@ -45,6 +46,7 @@ TEST(BatchStreaming, LinesInRandomPiecesConvertAsWholeLines) {
 // Every corpus file the viewer can load comes out of the batch modes exactly as EXPORT
 // writes it from the loaded document.
 TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
+  TAVIX_SKIP_WITHOUT_CORPUS();
   testing::TempDir dir;
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TAVIX_CORPUS_DIR)) {
