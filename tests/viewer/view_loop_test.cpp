@@ -148,13 +148,27 @@ TEST_F(ViewLoopTest, MonoToggleDoesNothingOnAMonochromeAdapter) {
 
 TEST_F(ViewLoopTest, BlankingUsesTheAttributeAtRowTwoColumnOne) {
   std::string text = "@X9F\r\n";
-  for (int i = 2; i <= 60; ++i) text += "L" + std::to_string(i) + "\r\n";
+  for (int i = 2; i <= 60; ++i) text += (i == 25 ? "@XFFAB" : "L" + std::to_string(i)) + "\r\n";
   dir.Write("DOC", text);
-  backend.Ext(scan::kDown);  // puts the 9Fh text colour on row 2? No: row 2 shows L2 in 9Fh
+  backend.Ext(scan::kDown);  // row 2 shows L2 in 9Fh
   backend.Ext(scan::kPgDn);
   Run("DOC");
-  EXPECT_EQ(Attr(2, 1), 0x9F);
+  EXPECT_EQ(Row(2, 1, 3), "AB ");
+  EXPECT_EQ(Attr(2, 3), 0x9F);
   EXPECT_EQ(Attr(2, 60), 0x9F);  // the blanked cells behind the short line are blue too
+  // FFh is the code's own colour, not the 9Fh the blanking left there.
+  EXPECT_EQ(Attr(2, 1), 0xFF);
+  EXPECT_EQ(Attr(2, 2), 0xFF);
+  EXPECT_EQ(Attr(3, 1), 0xFF);
+}
+
+TEST_F(ViewLoopTest, CodeFFColoursItsTextOnAClearedPage) {
+  dir.Write("DOC", "@XFFAB\r\nC");
+  Run("DOC");
+  EXPECT_EQ(Row(2, 1, 2), "AB");
+  EXPECT_EQ(Row(3, 1, 1), "C");
+  for (auto [row, col] : {std::pair{2, 1}, {2, 2}, {3, 1}}) EXPECT_EQ(Attr(row, col), 0xFF) << row << "," << col;
+  EXPECT_EQ(Attr(2, 3), 0x07);
 }
 
 TEST_F(ViewLoopTest, MouseMapOnTheStatusLine) {
