@@ -43,7 +43,12 @@ void Screen::PrintAt(std::string_view text, int row, int col, std::uint8_t attr,
 
 void Screen::PrintHere(std::string_view text, std::uint8_t attr) {
   const Cursor& c = m_.GetCursor();
-  WriteCells(m_.Video(), text, c.row, c.col, attr, attr != 255);
+  WriteCells(m_.Video(), text, c.row, c.col, attr, true);
+}
+
+void Screen::PrintCharsHere(std::string_view text) {
+  const Cursor& c = m_.GetCursor();
+  WriteCells(m_.Video(), text, c.row, c.col, 0, false);
 }
 
 void Screen::PaintAttr(int top, int left, int bottom, int right, std::uint8_t attr, int, int) {

@@ -25,8 +25,11 @@ class Screen {
   explicit Screen(Machine& machine) : m_(machine) {}
 
   void PrintAt(std::string_view text, int row, int col, std::uint8_t attr, int page, int fast);
-  // At the cursor; attr 255 writes the characters only. The cursor does not move.
+  // At the cursor, in attr (255 included: it is a colour like any other). The cursor does
+  // not move.
   void PrintHere(std::string_view text, std::uint8_t attr);
+  // At the cursor, characters only: the colours on the screen stay.
+  void PrintCharsHere(std::string_view text);
   void PaintAttr(int top, int left, int bottom, int right, std::uint8_t attr, int page, int fast);
   void SaveScreen(ScreenImage& image, int page, int fast);
   void RestoreScreen(const ScreenImage& image, int page, int fast);

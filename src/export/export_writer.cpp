@@ -63,8 +63,10 @@ int EXPORT(Console& con, std::string_view name, int lineCount, int mode,
   std::string buffer;
   buffer.reserve(kFlushAt + 1024);
   int failure = 0;
+  LineConverter converter(mode);
   for (int n = 1; n <= lineCount && failure == 0; ++n) {
-    AppendConverted(buffer, getLine(n), mode);
+    converter.Feed(buffer, getLine(n));
+    converter.EndLine(buffer);
     buffer += "\r\n";
     if (buffer.size() >= kFlushAt) failure = Flush(con.files, handle, buffer);
   }

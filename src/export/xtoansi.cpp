@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,22 +18,21 @@ constexpr std::array<char, 8> kAnsiColour = {'0', '4', '2', '6', '1', '5', '3', 
 const std::array<Sgr, 512> kSgr = [] {
   std::array<Sgr, 512> table{};
   for (unsigned i = 0; i < table.size(); ++i) {
-    const bool reset = i >= 256;
-    int b = static_cast<int>(i >> 4 & 15), f = static_cast<int>(i & 15);
-    const bool blink = b >= 8 && f >= 8;
-    const char intensity = f >= 8 ? '1' : '0';
-    f &= 7;
-    b &= 7;
+    const bool blinking = i >= 256;
+    const int b = static_cast<int>(i >> 4 & 15), f = static_cast<int>(i & 15);
+    // The head leaves the terminal with exactly this code's blink and intensity: blink and
+    // bold are only ever turned off by a reset.
+    std::string_view head;
+    if (b >= 8) head = f >= 8 ? "5;1" : "0;5";
+    else if (blinking) head = f >= 8 ? "0;1" : "0;0";
+    else head = f >= 8 ? "1" : "0";
     Sgr& s = table[i];
     auto put = [&s](char c) { s.bytes[s.size++] = c; };
     put('\x1B');
     put('[');
-    if (blink || reset) {
-      put(blink ? '5' : '0');
-      put(';');
-    }
-    for (char c : {intensity, ';', '3', kAnsiColour[static_cast<std::size_t>(f)], ';', '4',
-                   kAnsiColour[static_cast<std::size_t>(b)], 'm'})
+    for (char c : head) put(c);
+    for (char c : {';', '3', kAnsiColour[static_cast<std::size_t>(f & 7)], ';', '4',
+                   kAnsiColour[static_cast<std::size_t>(b & 7)], 'm'})
       put(c);
   }
   return table;

@@ -12,7 +12,9 @@ namespace tavix {
 inline constexpr int kExportAnsi = -1;
 inline constexpr int kExportAscii = 0;
 
-// Converts the "@X" colour codes of one line in place.
+// Converts the "@X" colour codes of one line in place, as the first line of a document:
+// the receiving terminal is taken not to blink before it. Later lines of a document go
+// through one LineConverter, which carries the blink from line to line.
 void XTOANSI(std::string& line, int mode);
 
 // The same conversion appended to `out`, so that many lines can share one buffer.
@@ -28,8 +30,8 @@ inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
 }();
 inline int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
-// The SGR sequence of each code, after a blinking code (the upper half) or not; the bytes
-// are padded to 16 so that one store writes any of them.
+// The SGR sequence of each code, sent to a terminal that blinks (the upper half) or not;
+// the bytes are padded to 16 so that one store writes any of them.
 struct Sgr {
   char bytes[16];
   std::uint8_t size;
@@ -37,8 +39,10 @@ struct Sgr {
 extern const std::array<Sgr, 512> kSgr;
 }  // namespace xtoansi_detail
 
-// The conversion of one line given in pieces of any size, for lines too long to hold. A
-// code cut by a piece boundary is held back (at most three bytes) until its end is seen.
+// The conversion of a document's lines, each given in pieces of any size, for lines too
+// long to hold. A code cut by a piece boundary is held back (at most three bytes) until its
+// end is seen. Whether the receiving terminal blinks is carried from line to line, so one
+// converter serves one document from its first line to its last.
 class LineConverter {
  public:
   explicit LineConverter(int mode) : ansi_(mode == kExportAnsi) {}
@@ -52,8 +56,7 @@ class LineConverter {
   char* FeedPadded(char* out, std::string_view piece);
   // The line has ended: a code left open at its end takes "0" for its missing digits.
   char* EndLine(char* out) {
-    if (heldCount_ != 0) out = EndHeld(out);  // may still carry the blink's reset
-    blinked_ = false;
+    if (heldCount_ != 0) out = EndHeld(out);
     return out;
   }
 
@@ -75,16 +78,11 @@ class LineConverter {
  private:
   template <bool kPadded>
   char* FeedIn(char* out, std::string_view piece);
-  // A code with digits b and f, or with b < 0 a failed "@X", which still moves the prefix on.
+  // A code with digits b and f; with b < 0 a failed "@X", which is text and changes nothing.
   char* Code(char* out, int b, int f) {
-    // Every "@X" found moves the prefix on: a blink is followed by one reset, then nothing.
-    const bool reset = blinked_;
-    if (b < 0 || !ansi_) {
-      blinked_ = false;
-      return out;
-    }
-    blinked_ = b >= 8 && f >= 8;
-    const xtoansi_detail::Sgr& s = xtoansi_detail::kSgr[(reset ? 256u : 0u) | static_cast<unsigned>(b << 4 | f)];
+    if (b < 0 || !ansi_) return out;
+    const xtoansi_detail::Sgr& s = xtoansi_detail::kSgr[(blinking_ ? 256u : 0u) | static_cast<unsigned>(b << 4 | f)];
+    blinking_ = b >= 8;
     std::memcpy(out, s.bytes, sizeof s.bytes);
     return out + s.size;
   }
@@ -92,7 +90,7 @@ class LineConverter {
   char* EndHeld(char* out);
 
   bool ansi_;
-  bool blinked_ = false;  // the last "@X" found was a blinking code
+  bool blinking_ = false;  // the terminal blinks: the last valid code had background 8 to F
   char held_[3] = {};
   std::uint8_t heldCount_ = 0;  // "@", "@X" or "@X" and the background digit
 };

@@ -96,8 +96,9 @@ class FileList {
     if (m_.inside) return PressStep(m_.row, m_.col) ? 1 : 0;
     if (m_.row == kTrackRow && m_.col >= 10 && m_.col <= 51) {
       con_.input.WaitTicks(2);
+      // One page a pass: the page moves the thumb, which must not turn this pass round.
       if (m_.col < thumb_) Move(&FileList::PgUp);
-      if (m_.col > thumb_) Move(&FileList::PgDn);
+      else if (m_.col > thumb_) Move(&FileList::PgDn);
       return 0;
     }
     if (m_.row == kTrackRow && m_.col == 9) {

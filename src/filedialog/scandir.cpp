@@ -91,6 +91,8 @@ void SCANNOTICE(Console& con) {
   con.screen.PrintAt("Parsing disk directories", 11, 32, 0x4E, 0, -1);
   con.screen.PrintAt("...", 11, 56, 0xCE, 0, -1);
   con.screen.Locate(11, 59);
+  // Shown now: the scan that follows does not wait for input, which is when pages are shown.
+  con.machine.Present();
 }
 
 void SCANDIR(DialogState& s) {

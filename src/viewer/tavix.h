@@ -29,6 +29,10 @@ struct ViewCommand {
   int code;
 };
 
+// What a click on status-line column `col` stands for: an arrow acts as its key, a letter as
+// the letter typed, columns 40 to 44 as X.
+ViewCommand MouseMapCommand(int col);
+
 // The viewer program: start-up, the choice of the file and every way out.
 class Tavix {
  public:

@@ -17,8 +17,8 @@ constexpr int kUp = scan::kUp, kDown = scan::kDown, kPgUp = scan::kPgUp, kPgDn =
 constexpr int kEsc = 27;
 constexpr int kOutsideMap = 77;
 
-// What a click on status-line column `col` stands for: an arrow acts as its key, a
-// letter as the letter typed.
+}  // namespace
+
 ViewCommand MouseMapCommand(int col) {
   if (col >= 18 && col <= 19) return {ViewCommand::kExtended, kUp};
   if (col >= 20 && col <= 21) return {ViewCommand::kExtended, kDown};
@@ -29,8 +29,6 @@ ViewCommand MouseMapCommand(int col) {
   if (col >= 40 && col <= 44) return {ViewCommand::kCharacter, 'X'};
   return {ViewCommand::kMissedClick, kOutsideMap};
 }
-
-}  // namespace
 
 void Tavix::Refuse(int keyCode) {
   HidePointer();

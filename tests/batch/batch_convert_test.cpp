@@ -73,6 +73,33 @@ TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
   EXPECT_GT(compared, 20);
 }
 
+// Small documents come out of A's writer and of --ansi byte for byte alike: each code leaves
+// the terminal in exactly its colours, blink and intensity, across lines too.
+TEST(BatchConvert, SmallDocumentsGiveTheSameBytesFromExportAndAnsi) {
+  TempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {"@X1FHello @X0Ethere @X8FBlink@X07End",
+       "\x1b[1;37;44mHello \x1b[1;33;40mthere \x1b[5;1;37;40mBlink\x1b[0;0;37;40mEnd\r\n"},
+      {"@X87a", "\x1b[0;5;37;40ma\r\n"},
+      {"@X8Fa\r\n@X1Fb\r\n", "\x1b[5;1;37;40ma\r\n\x1b[0;1;37;44mb\r\n"},
+      {"@X8Fa@XZZb@X07c", "\x1b[5;1;37;40ma@XZZb\x1b[0;0;37;40mc\r\n"},
+      {"@X1F@X2E\r\n@X87@POFF@\r\n\r\nx@X", "\x1b[1;37;44m\x1b[1;33;42m\r\n\x1b[0;5;37;40m@POFF@\r\n\r\nx\x1b[0;0;30;40m\r\n"},
+  };
+  for (const auto& [bytes, ansi] : cases) {
+    dir.Write("doc", bytes);
+    EXPECT_EQ(testing::Run({"--ansi", "doc"}).out, ansi) << ::testing::PrintToString(bytes);
+    PosixDos dos;
+    ScriptedBackend backend;
+    Machine machine(backend, dos);
+    Console con(machine);
+    Document doc;
+    ASSERT_EQ(doc.Load(con.files, "doc"), 0);
+    std::filesystem::remove("EXPORTED");
+    ASSERT_EQ(EXPORT(con, "EXPORTED", doc, kExportAnsi), 0);
+    EXPECT_EQ(Slurp("EXPORTED"), ansi) << ::testing::PrintToString(bytes);
+  }
+}
+
 // Codes cut short by the end of their line, after a blink and in a held-back tail.
 TEST(BatchConvert, CodesOpenAtTheEndOfALine) {
   TempDir dir;

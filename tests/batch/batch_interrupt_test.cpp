@@ -56,9 +56,11 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
     dir.Write("doc", bytes);
     for (int mode : {kExportAnsi, kExportAscii}) {
       std::string expected;
-      for (std::string line : testing::DocumentLines(bytes)) {
-        XTOANSI(line, mode);
-        expected += line + "\r\n";
+      LineConverter converter(mode);  // one for the document, as the blink carries across lines
+      for (const std::string& line : testing::DocumentLines(bytes)) {
+        converter.Feed(expected, line);
+        converter.EndLine(expected);
+        expected += "\r\n";
       }
       PosixDos posix;
       const std::uint32_t most = std::array<std::uint32_t, 3>{7, 70, 5000}[random() % 3];

@@ -22,6 +22,12 @@ TEST(BatchCat, DrawsAsTheViewerWithColoursMacrosAndTheOverflowMark) {
   EXPECT_EQ(run.out.substr(0, 18), "\x1b[0;32;40mHi\xE2\x86\x90[2J");
 }
 
+TEST(BatchCat, CodeFFDrawsBlinkingBrightWhiteOnGrey) {
+  TempDir dir;
+  dir.Write("doc", "@XFFAB\r\nC");
+  EXPECT_EQ(testing::Run({"--cat", "doc"}).out, "\x1b[0;97;47;5mAB\x1b[0m\n\x1b[0;97;47;5mC\x1b[0m\n\x1b[0m");
+}
+
 TEST(BatchCat, NoByteOfTheFilePassesAsAControlCharacter) {
   TempDir dir;
   std::string all;

@@ -47,15 +47,19 @@ TEST_F(ScreenTest, PrintAtRunsOnIntoTheNextRowAndStopsAtThePageEnd) {
   EXPECT_EQ(RowText(page, 25, 79, 80), "XY");
 }
 
-TEST_F(ScreenTest, PrintHereWritesAtTheCursorAndAttr255KeepsColours) {
+TEST_F(ScreenTest, PrintHereWritesAtTheCursorAndCharactersOnlyKeepsColours) {
   screen.PaintAttr(5, 1, 5, 80, 0x4E, 0, 0);
   screen.Locate(5, 10);
-  screen.PrintHere("hi", 255);
+  screen.PrintCharsHere("hi");
   EXPECT_EQ(RowText(page, 5, 10, 11), "hi");
   EXPECT_EQ(page.Attr(5, 10), 0x4E);
+  EXPECT_EQ(page.Attr(5, 11), 0x4E);
   screen.PrintHere("o", 0x12);
   EXPECT_EQ(page.Char(5, 10), 'o');
   EXPECT_EQ(page.Attr(5, 10), 0x12);
+  screen.PrintHere("FF", 0xFF);  // blinking bright white on grey is a colour, not "keep"
+  EXPECT_EQ(page.Attr(5, 10), 0xFF);
+  EXPECT_EQ(page.Attr(5, 11), 0xFF);
   EXPECT_EQ(machine.GetCursor().col, 10);  // the cursor stays
 }
 

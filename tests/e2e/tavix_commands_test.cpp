@@ -15,35 +15,31 @@ namespace {
 int Hex(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; }
 
 // An export as its file format says: each line's codes turned into SGR (or dropped), CR LF
-// after every line. `lines` are the document's lines as written by the test.
+// after every line. The SGR leaves the terminal with the code's blink and intensity, and the
+// terminal's blink carries over from line to line. `lines` are the document's lines as
+// written by the test.
 std::string Expected(const std::vector<std::string>& lines, bool ansi) {
   static const char* kColour = "04261537";
   std::string out;
+  bool blinking = false;
   for (const std::string& line : lines) {
-    std::string prefix;
     std::size_t i = 0;
     while (i < line.size()) {
       if (line.compare(i, 2, "@X") != 0) {
         out += line[i++];
         continue;
       }
-      prefix = prefix == "5;" ? "0;" : "";
       const char bc = i + 2 < line.size() ? line[i + 2] : '0';
       const char fc = i + 3 < line.size() ? line[i + 3] : '0';
-      int b = Hex(bc), f = Hex(fc);
+      const int b = Hex(bc), f = Hex(fc);
       if (b < 0 || f < 0) {
         out += line[i++];
         continue;
       }
       if (ansi) {
-        std::string bold = "0";
-        if (f >= 8) {
-          bold = "1";
-          f -= 8;
-          if (b >= 8) prefix = "5;";
-        }
-        if (b >= 8) b -= 8;
-        out += "\x1b[" + prefix + bold + ";3" + kColour[f] + ";4" + kColour[b] + "m";
+        const std::string head = b >= 8 ? (f >= 8 ? "5;1" : "0;5") : (blinking ? "0;" : "") + std::string(f >= 8 ? "1" : "0");
+        out += "\x1b[" + head + ";3" + kColour[f & 7] + ";4" + kColour[b & 7] + "m";
+        blinking = b >= 8;
       }
       i += 4;
     }
@@ -54,7 +50,7 @@ std::string Expected(const std::vector<std::string>& lines, bool ansi) {
 
 const std::vector<std::string> kLines = {
     "@X1FWhite on blue @X8EBlinking@X07 back", "plain @POFF@ macros stay", "@x1F @X1f @XZZ not codes",
-    "@X8F@X9Eboth blink", "ends in @X4"};
+    "@X8F@X9Eboth blink", "@X1Fafter a blinking line", "@X87blinks, @XZZ@X0Eends", "ends in @X4"};
 
 TEST(Commands, AAndTWriteWhatTheFormatSays) {
   TempDir dir;

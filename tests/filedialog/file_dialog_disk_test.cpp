@@ -54,6 +54,38 @@ class DialogDiskTest : public testing::DialogFixture {
   std::unique_ptr<DialogState> state_;
 };
 
+// A backend that keeps every picture it is asked to show.
+class PictureRecorder : public ScriptedBackend {
+ public:
+  void Present(Machine& machine) override {
+    ScriptedBackend::Present(machine);
+    pictures.push_back(machine.Video());
+  }
+  std::vector<VideoPage> pictures;
+};
+
+// The notice covers a slow disk only if it reaches the terminal while the scan runs.
+TEST(ScanNotice, IsShownWhileTheScanRuns) {
+  testing::TempDir dir;
+  dir.Write("a.txt", "");
+  PosixDos dos;
+  PictureRecorder backend;
+  Machine machine{backend, dos};
+  Console con{machine};
+  std::string spec = "*.*", lastScan;
+  std::uint8_t field = kField;
+  bool pointerShown = false;
+  DialogState state{con, 0, spec, kNormal, kHot, field, 1, -2, 0, -1, -1, lastScan, pointerShown};
+  SplitAttr(state.foreground, state.background, kNormal);
+  SCANDIR(state);
+  ASSERT_FALSE(backend.pictures.empty());
+  const VideoPage& shown = backend.pictures.front();
+  EXPECT_EQ(testing::RowText(shown, 11, 32, 58), "Parsing disk directories...");
+  EXPECT_EQ(shown.Attr(11, 32), 0x4E);
+  EXPECT_EQ(shown.Attr(11, 56), 0xCE);
+  EXPECT_EQ(testing::RowText(machine.Video(), 11, 32, 58).find("Parsing"), std::string::npos);  // gone after
+}
+
 TEST_F(DialogDiskTest, TenThousandFiles) {
   ManyFiles(10000);
   DialogState& s = Scanned();

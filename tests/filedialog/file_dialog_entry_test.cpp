@@ -142,6 +142,17 @@ TEST_F(DialogEntryTest, AClickOpensTheFilesListAndASecondChooses) {
   EXPECT_EQ(Run(), "B.TXT");
 }
 
+TEST_F(DialogEntryTest, AClickOnTheFilesTrackLeftOfTheThumbIsOnePageUp) {
+  for (int i = 1; i <= 45; ++i) dir.Write("g" + std::string(i < 10 ? "0" : "") + std::to_string(i), "");
+  backend.Key(AltKeyFor('F')).Char(' ').Ext(scan::kDown).Ext(scan::kDown).Ext(scan::kDown);
+  Tap(20, 12);
+  Snap().Char(27).Char(27);
+  Run();
+  EXPECT_EQ(Row(10, 10, 12), "G01");
+  EXPECT_EQ(Attr(10, 10), kField);  // highlighted: the page up went to the first name
+  EXPECT_EQ(Row(4, 22, 25), "G01 ");
+}
+
 struct OutsideCase {
   const char* name;
   int row, col;

@@ -103,6 +103,7 @@ struct MoveCase {
   std::vector<std::uint8_t> scans;
   const char* highlighted;
   const char* firstShown;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FileListMoveTest : public FileListTest, public ::testing::WithParamInterface<MoveCase> {};
@@ -127,10 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FileListMoveTest,
     ::testing::Values(MoveCase{"PageDown", 45, Downs(4, {scan::kPgDn}), "F35.TXT", "F11.TXT"},
                       MoveCase{"PageDownUp", 45, Downs(4, {scan::kPgDn, scan::kPgUp}), "F05.TXT", "F01.TXT"},
+                      // From the third column: backs off so the last column is full, not empty.
+                      MoveCase{"PageDownBacksOff", 45, Downs(20, {scan::kPgDn}), "F45.TXT", "F21.TXT"},
+                      MoveCase{"PageDownBacksOffTwice", 31, Downs(20, {scan::kPgDn}), "F31.TXT", "F11.TXT"},
                       MoveCase{"RightToLast", 25, Downs(17, {scan::kRight}), "F25.TXT", "F01.TXT"},
                       MoveCase{"LeftToFirst", 25, Downs(6, {scan::kLeft}), "F01.TXT", "F01.TXT"},
                       MoveCase{"DownScrollsAColumn", 45, Downs(30, {}), "F31.TXT", "F11.TXT"},
                       MoveCase{"UpAtTopStays", 5, {scan::kUp}, "F01.TXT", "F01.TXT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A click on the track is one page towards the pointer, however the thumb moves with it.
+struct TrackCase {
+  const char* name;
+  std::vector<std::uint8_t> scans;
+  int col;  // on row 20
+  const char* highlighted;
+  const char* firstShown;
+  friend void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FileListTrackTest : public FileListTest, public ::testing::WithParamInterface<TrackCase> {};
+
+TEST_P(FileListTrackTest, OneClickIsOnePage) {
+  Files(45);
+  for (auto s : GetParam().scans) backend.Ext(s);
+  backend.Click(20, GetParam().col);
+  Snap().Char(9);
+  Run();
+  EXPECT_EQ(spec, GetParam().highlighted);
+  EXPECT_EQ(Place(0), std::string(GetParam().firstShown) + "     ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileListTrackTest,
+    ::testing::Values(TrackCase{"LeftOfTheThumb", Downs(3, {}), 12, "F01.TXT", "F01.TXT"},  // thumb at 13
+                      TrackCase{"LeftOfTheThumbAtTheEnd", {scan::kEnd}, 20, "F15.TXT", "F11.TXT"},
+                      TrackCase{"RightOfTheThumb", {}, 30, "F31.TXT", "F11.TXT"},
+                      TrackCase{"OnTheThumb", Downs(3, {}), 13, "F04.TXT", "F01.TXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileListTest, LeavingCodes) {

@@ -47,7 +47,15 @@ struct MoveCase {
   int lines;
   std::vector<std::uint8_t> keys;  // scan codes
   const char* range;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// n presses of Down, then the keys given.
+std::vector<std::uint8_t> Downs(int n, std::vector<std::uint8_t> then) {
+  std::vector<std::uint8_t> keys(static_cast<std::size_t>(n), scan::kDown);
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
 
 class MoveTest : public ViewLoopTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -67,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Lines24Down", 24, {scan::kDown}, "2-24"},
                       MoveCase{"Lines24PageDownIsEnd", 24, {scan::kPgDn}, "2-24"},
                       MoveCase{"PageDownTwice", 100, {scan::kPgDn, scan::kPgDn}, "47-69"},
-                      MoveCase{"PageUpFromFiveIsTop", 100, {scan::kDown, scan::kDown, scan::kDown, scan::kDown, scan::kPgUp}, "1-23"},
+                      MoveCase{"PageUpFromFiveIsTop", 100, Downs(4, {scan::kPgUp}), "1-23"},
+                      MoveCase{"PageUpFromTwentyThreeIsTop", 50, Downs(22, {scan::kPgUp}), "1-23"},
+                      MoveCase{"PageUpFromTwentyFourIsAPage", 50, Downs(23, {scan::kPgUp}), "1-23"},
+                      MoveCase{"PageUpFromTwentyFiveIsAPage", 50, Downs(24, {scan::kPgUp}), "2-24"},
                       MoveCase{"PageUpBack", 100, {scan::kPgDn, scan::kPgDn, scan::kPgUp}, "24-46"},
                       MoveCase{"EndThenUp", 100, {scan::kEnd, scan::kUp}, "77-99"},
                       MoveCase{"EndThenHome", 100, {scan::kEnd, scan::kHome}, "1-23"}),
@@ -148,13 +159,27 @@ TEST_F(ViewLoopTest, MonoToggleDoesNothingOnAMonochromeAdapter) {
 
 TEST_F(ViewLoopTest, BlankingUsesTheAttributeAtRowTwoColumnOne) {
   std::string text = "@X9F\r\n";
-  for (int i = 2; i <= 60; ++i) text += "L" + std::to_string(i) + "\r\n";
+  for (int i = 2; i <= 60; ++i) text += (i == 25 ? "@XFFAB" : "L" + std::to_string(i)) + "\r\n";
   dir.Write("DOC", text);
-  backend.Ext(scan::kDown);  // puts the 9Fh text colour on row 2? No: row 2 shows L2 in 9Fh
+  backend.Ext(scan::kDown);  // row 2 shows L2 in 9Fh
   backend.Ext(scan::kPgDn);
   Run("DOC");
-  EXPECT_EQ(Attr(2, 1), 0x9F);
+  EXPECT_EQ(Row(2, 1, 3), "AB ");
+  EXPECT_EQ(Attr(2, 3), 0x9F);
   EXPECT_EQ(Attr(2, 60), 0x9F);  // the blanked cells behind the short line are blue too
+  // FFh is the code's own colour, not the 9Fh the blanking left there.
+  EXPECT_EQ(Attr(2, 1), 0xFF);
+  EXPECT_EQ(Attr(2, 2), 0xFF);
+  EXPECT_EQ(Attr(3, 1), 0xFF);
+}
+
+TEST_F(ViewLoopTest, CodeFFColoursItsTextOnAClearedPage) {
+  dir.Write("DOC", "@XFFAB\r\nC");
+  Run("DOC");
+  EXPECT_EQ(Row(2, 1, 2), "AB");
+  EXPECT_EQ(Row(3, 1, 1), "C");
+  for (auto [row, col] : {std::pair{2, 1}, {2, 2}, {3, 1}}) EXPECT_EQ(Attr(row, col), 0xFF) << row << "," << col;
+  EXPECT_EQ(Attr(2, 3), 0x07);
 }
 
 TEST_F(ViewLoopTest, MouseMapOnTheStatusLine) {
@@ -169,6 +194,27 @@ TEST_F(ViewLoopTest, MouseMapOnTheStatusLine) {
   auto end = Run("DOC");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->keepFirst, 0);
+}
+
+// Every column of the map, its edges included; 41 to 44 lie beyond the pointer's reach in
+// the view but belong to exit-and-restore all the same.
+TEST(MouseMap, EachColumnStandsForItsCommand) {
+  constexpr auto kKey = ViewCommand::kExtended, kLetter = ViewCommand::kCharacter, kMissed = ViewCommand::kMissedClick;
+  const struct {
+    int col;
+    ViewCommand::Kind kind;
+    int code;
+  } cases[] = {{1, kMissed, 77},      {17, kMissed, 77},     {18, kKey, scan::kUp},   {19, kKey, scan::kUp},
+               {20, kKey, scan::kDown}, {21, kKey, scan::kDown}, {22, kKey, scan::kPgUp}, {23, kKey, scan::kPgUp},
+               {24, kKey, scan::kPgDn}, {25, kKey, scan::kPgDn}, {26, kLetter, 'A'},   {27, kLetter, 'A'},
+               {28, kLetter, 'C'},    {30, kLetter, 'D'},    {32, kLetter, 'H'},     {34, kLetter, 'M'},
+               {36, kLetter, 'T'},    {38, kLetter, 'Q'},    {39, kLetter, 'Q'},     {40, kLetter, 'X'},
+               {42, kLetter, 'X'},    {44, kLetter, 'X'},    {45, kMissed, 77},      {80, kMissed, 77}};
+  for (const auto& c : cases) {
+    const ViewCommand command = MouseMapCommand(c.col);
+    EXPECT_EQ(command.kind, c.kind) << "column " << c.col;
+    EXPECT_EQ(command.code, c.code) << "column " << c.col;
+  }
 }
 
 TEST_F(ViewLoopTest, PointerStaysOnTheStatusLine) {
