@@ -127,9 +127,11 @@ TEST(MouseMap, ClicksOnTheStatusLineScrollAndColumnFortyExitsRestoring) {
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 24, 18).empty(); })) << ViewDiff(*t, 24, 18);
   t->Click(22, 25);
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1, 22).empty(); })) << ViewDiff(*t, 1, 22);
-  // The pointer is held to row 25, columns 18-40: a click above the bar counts where the
-  // pointer is held, here column 20 of row 25.
+  // The pointer is held to row 25, columns 18-40. A click above the bar is not counted:
+  // the held pointer moves to column 20, and only the next click there scrolls.
   t->Click(20, 10);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1).empty(); })) << ViewDiff(*t, 1);
+  t->Click(20, 25);
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 2).empty(); })) << ViewDiff(*t, 2);
 
   t->Click(40, 25);
