@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "terminal/sgr.h"
 #include "terminal/terminal_backend.h"
+#include "terminal/terminfo.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   TerminalOptions options;
   options.mouse = !cl.noMouse;
   options.truecolor = TerminalHasTruecolor();
+  options.colourErase = TerminalErasesInColour(1);
   std::string error;
   std::unique_ptr<TerminalBackend> terminal = TerminalBackend::Start(options, error);
   if (!terminal) {

@@ -31,7 +31,12 @@ void Machine::WaitTickChange() {
 void Machine::WaitRetraces(std::uint32_t count) {
   if (count == 0) return;
   backend_.Present(*this);
-  backend_.SleepUntil(*this, backend_.Now() + kRetrace * count);
+  const Nanos now = backend_.Now();
+  if (retraceClock_ < now - kRetraceSlack) retraceClock_ = now;
+  retraceClock_ += kRetrace * count;
+  // A sleep lasts at least the backend's granularity; only while the retraces are ahead of
+  // the clock is there anything to sleep for.
+  if (retraceClock_ > now) backend_.SleepUntil(*this, retraceClock_);
 }
 
 void Machine::SpeakerOn(int hz) {

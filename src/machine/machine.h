@@ -40,6 +40,8 @@ class Machine {
   static constexpr Nanos kTick{54'925'439};        // 1 / 18.2065 s
   static constexpr Nanos kRetrace{31'777};         // 1 / 31469 s, one VGA scan line
   static constexpr Nanos kPollInterval{20'000'000};  // how long an idle poll blocks
+  // How far the retrace clock may fall behind real time before it starts again from now.
+  static constexpr Nanos kRetraceSlack{20'000'000};
 
   Machine(Backend& backend, Dos& dos) : backend_(backend), dos_(dos) {}
   Machine(const Machine&) = delete;
@@ -67,7 +69,9 @@ class Machine {
   std::uint32_t Ticks();
   // Presents and returns at the next change of the tick counter.
   void WaitTickChange();
-  // Presents and waits for `count` starts of a horizontal retrace.
+  // Presents and waits for `count` starts of a horizontal retrace. Successive waits add up
+  // on a clock of their own, so that a run of waits far shorter than a sleep can be lasts
+  // as long as on a PC.
   void WaitRetraces(std::uint32_t count);
   // Timer channel 2 and the speaker gate.
   void SpeakerOn(int hz);
@@ -90,6 +94,7 @@ class Machine {
   MouseDriver mouse_;
   bool speakerOn_ = false;
   int speakerHz_ = 0;
+  Nanos retraceClock_{0};
   std::vector<ScrollHint> scrolls_;
 };
 

@@ -41,13 +41,23 @@ int MouseDriver::TakePresses(Button b) {
   return n;
 }
 
-void MouseDriver::MovedToCell(int row, int col) { SetPos((col - 1) * 8, (row - 1) * 8); }
+void MouseDriver::MovedToCell(int row, int col) {
+  realKnown_ = true;
+  realX_ = (col - 1) * 8, realY_ = (row - 1) * 8;
+  SetPos(realX_, realY_);
+}
+
+bool MouseDriver::RealPointerInside() const {
+  return !realKnown_ || (realX_ >= xmin_ && realX_ <= xmax_ && realY_ >= ymin_ && realY_ <= ymax_);
+}
 
 void MouseDriver::Pressed(Button b) {
+  if (!RealPointerInside()) return;
   ++presses_[b];
   held_ |= 1u << b;
 }
 
+// A release always lets go, wherever it happens, so that no button stays held.
 void MouseDriver::Released(Button b) { held_ &= ~(1u << b); }
 
 void MouseDriver::Clamp() {

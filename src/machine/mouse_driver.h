@@ -31,15 +31,21 @@ class MouseDriver {
   int Col() const { return x_ / 8 + 1; }
 
   // --- hardware side: what the backend reports ---
+  // The real pointer's cell. The emulated one follows it, clamped to the limits.
   void MovedToCell(int row, int col);
+  // A PC's pointer cannot leave the limits, a terminal's can: a press while the real
+  // pointer is outside them is not counted, so it never acts where the clamped pointer is.
   void Pressed(Button b);
   void Released(Button b);
 
  private:
   void Clamp();
+  bool RealPointerInside() const;
 
   int visibility_ = -1;
   int x_ = 320, y_ = 96;
+  bool realKnown_ = false;  // until the first motion report, a press counts where it is
+  int realX_ = 0, realY_ = 0;
   int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
   int presses_[2] = {0, 0};
   unsigned held_ = 0;

@@ -36,6 +36,16 @@ std::string Presenter::Present(Machine& machine) {
   return Present(PictureOf(machine.Video(), machine.Mouse()), hints, machine.GetCursor());
 }
 
+void Presenter::Resize(int rows, int cols) {
+  traits_.rows = rows;
+  traits_.cols = cols;
+  FullRedraw();
+}
+
+bool Presenter::CanFillRows() const { return traits_.colourErase && traits_.cols == kScreenCols; }
+
+bool Presenter::CanFillWholeTerminal() const { return CanFillRows() && traits_.rows == kScreenRows; }
+
 void Presenter::FullRedraw() {
   clearFirst_ = true;
   shadow_.fill(Cell{});
@@ -51,9 +61,9 @@ std::string Presenter::Present(const VideoPage& picture, std::span<const ScrollH
   std::optional<Fill> fill;
   if (clearFirst_) {
     // Blank the whole terminal, which may be larger than the page: in the page's main blank
-    // colour when it has one, else in the default colours.
+    // colour when it has one and the page is all of the terminal, else in the default colours.
     fill = PlanFill(picture, true);
-    if (!fill || fill->top != 1 || fill->bottom != kScreenRows) {
+    if (!fill || fill->top != 1 || fill->bottom != kScreenRows || !CanFillWholeTerminal()) {
       out += "\x1b[0m\x1b[2J";
       sgr_ = std::nullopt;
     }
@@ -92,6 +102,11 @@ void Presenter::ApplyScroll(const VideoPage& picture, const ScrollHint& hint, st
   }
   if (after <= before) return;
 
+  // The rows opened are erased from edge to edge; beyond the page they must stay plain.
+  if (traits_.colourErase && traits_.cols > kScreenCols) {
+    out += "\x1b[0m";
+    sgr_.reset();
+  }
   out += Region(top, bottom) + Csi(std::abs(hint.lines), hint.lines > 0 ? 'S' : 'T') + "\x1b[r";
   shadow_ = moved;
   curRow_ = curCol_ = 1;  // setting the region homes the cursor
@@ -101,6 +116,7 @@ void Presenter::ApplyScroll(const VideoPage& picture, const ScrollHint& hint, st
 // beats drawing the rows as they are. Costs are rough byte counts; when the terminal is
 // cleared anyway, clearing it in a colour costs nothing more.
 std::optional<Presenter::Fill> Presenter::PlanFill(const VideoPage& picture, bool clearing) const {
+  if (!CanFillRows()) return std::nullopt;
   const int bandCost = clearing ? 31 : 23, pageCost = clearing ? 0 : 12;
   constexpr int kAttrs = 0x80;  // erasable attributes
   std::array<int, kScreenRows> asIs{};
@@ -135,14 +151,14 @@ std::optional<Presenter::Fill> Presenter::PlanFill(const VideoPage& picture, boo
       run += gain;
       if (row > runTop && run - bandCost > bestGain) bestGain = run - bandCost, best = Fill{runTop, row, std::uint8_t(attr)};
     }
-    if (whole - pageCost > bestGain) bestGain = whole - pageCost, best = Fill{1, kScreenRows, std::uint8_t(attr)};
+    if (CanFillWholeTerminal() && whole - pageCost > bestGain) bestGain = whole - pageCost, best = Fill{1, kScreenRows, std::uint8_t(attr)};
   }
   return best;
 }
 
 void Presenter::ApplyFill(const Fill& fill, std::string& out) {
   SetSgr(fill.attr, out);
-  if (fill.top == 1 && fill.bottom == kScreenRows) {
+  if (fill.top == 1 && fill.bottom == kScreenRows && CanFillWholeTerminal()) {
     out += "\x1b[2J";
   } else {
     // Scrolling a whole region out erases it in the current background.
@@ -157,7 +173,7 @@ void Presenter::DrawRow(const VideoPage& picture, int row, std::string& out) {
     const int i = Index(row, col);
     if (Matches(shadow_[i], picture, i)) continue;
     const std::uint8_t attr = picture.Attr(row, col);
-    if (Blank(picture.Char(row, col)) && Erasable(attr)) {
+    if (traits_.colourErase && Blank(picture.Char(row, col)) && Erasable(attr)) {
       // The run of like blanks from here, up to the last of its cells that needs drawing.
       int end = col, last = col;
       while (end < kScreenCols && Blank(picture.Char(row, end + 1)) && picture.Attr(row, end + 1) == attr) {
@@ -189,7 +205,9 @@ void Presenter::DrawRow(const VideoPage& picture, int row, std::string& out) {
 void Presenter::Erase(const VideoPage& picture, int row, int col, int count, std::string& out) {
   MoveTo(row, col, out);
   SetSgr(picture.Attr(row, col), out);
-  out += col + count > kScreenCols ? std::string("\x1b[K") : Csi(count, 'X');
+  // An erase to the end of the line would reach past the page on a wider terminal.
+  const bool toTerminalEdge = col + count > kScreenCols && traits_.cols == kScreenCols;
+  out += toTerminalEdge ? std::string("\x1b[K") : Csi(count, 'X');
   for (int c = col; c < col + count; ++c) shadow_[Index(row, c)] = Cell{picture.Char(row, c), picture.Attr(row, c), true};
 }
 
@@ -218,7 +236,7 @@ void Presenter::MoveTo(int row, int col, std::string& out) {
 }
 
 void Presenter::SetSgr(std::uint8_t attr, std::string& out) {
-  AppendSgr(out, sgr_, attr, truecolor_);
+  AppendSgr(out, sgr_, attr, traits_.truecolor);
   sgr_ = attr;
 }
 

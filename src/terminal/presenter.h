@@ -12,13 +12,22 @@ namespace tavix {
 // The page as the user should see it: with the mouse driver's text pointer drawn in.
 VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse);
 
+// What the presenter may rely on in the terminal it draws on.
+struct TerminalTraits {
+  bool truecolor = false;
+  // Erases fill in the current background (terminfo's bce). Without it a coloured blank is
+  // written as a character, and only the default colours are ever erased.
+  bool colourErase = true;
+  int rows = kScreenRows, cols = kScreenCols;  // the page sits at the top left
+};
+
 // Turns pictures into terminal output. Keeps a shadow of what the terminal shows and sends
 // only the difference: cursor moves, SGR changes against the last attribute sent, and
-// scroll-region moves where the rows moved as a whole, erases for runs of blanks (the
-// terminal erases in the current background). Assumes autowrap is off.
+// scroll-region moves where the rows moved as a whole, erases for runs of blanks where the
+// terminal erases in colour. Nothing is drawn outside the page. Assumes autowrap is off.
 class Presenter {
  public:
-  explicit Presenter(bool truecolor = false) : truecolor_(truecolor) {}
+  explicit Presenter(TerminalTraits traits = {}) : traits_(traits) {}
 
   // Everything the machine shows now; takes the machine's scroll hints.
   std::string Present(Machine& machine);
@@ -27,6 +36,8 @@ class Presenter {
 
   // Forgets what the terminal shows: the next present clears and redraws everything.
   void FullRedraw();
+  // The terminal has a new size; everything is drawn again.
+  void Resize(int rows, int cols);
 
  private:
   struct Cell {
@@ -55,7 +66,11 @@ class Presenter {
   void PlaceCursor(const Cursor& cursor, std::string& out);
   static bool Matches(const Cell& cell, const VideoPage& picture, int index);
 
-  bool truecolor_;
+  // Whether a fill may cover the whole terminal, or rows of it from edge to edge.
+  bool CanFillWholeTerminal() const;
+  bool CanFillRows() const;
+
+  TerminalTraits traits_;
   bool clearFirst_ = true;
   Shadow shadow_{};
   std::optional<std::uint8_t> sgr_;

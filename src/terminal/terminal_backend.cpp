@@ -69,7 +69,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Start(const TerminalOptions& o
                  : "tavix: cannot tell the size of the terminal";
     return nullptr;
   }
-  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options));
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options, *size));
   std::string why;
   if (!backend->tty_.Start(options.mouse, why)) {
     error = "tavix: " + why;
@@ -78,8 +78,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Start(const TerminalOptions& o
   return backend;
 }
 
-TerminalBackend::TerminalBackend(const TerminalOptions& options)
-    : options_(options), tty_(options.inFd, options.outFd), presenter_(options.truecolor) {}
+TerminalBackend::TerminalBackend(const TerminalOptions& options, TerminalSize size)
+    : options_(options),
+      tty_(options.inFd, options.outFd),
+      presenter_({options.truecolor, options.colourErase, size.rows, size.cols}) {}
 
 TerminalBackend::~TerminalBackend() { tty_.Restore(); }
 
@@ -110,6 +112,7 @@ void TerminalBackend::HandleResize(Machine& machine) {
   if (!tty_.TakeResize()) return;
   const auto size = QueryTerminalSize(options_.outFd);
   tooSmall_ = !LargeEnough(size);
+  if (size) presenter_.Resize(size->rows, size->cols);
   presenter_.FullRedraw();
   if (tooSmall_) Write(SizeNotice(size.value_or(TerminalSize{})));
   else Present(machine);

@@ -15,6 +15,7 @@ struct TerminalOptions {
   bool mouse = true;       // false with --no-mouse
   bool truecolor = false;  // TerminalHasTruecolor() is the usual choice
   int inFd = 0, outFd = 1;
+  bool colourErase = false;  // TerminalErasesInColour() is the usual choice
 };
 
 // The machine on a real terminal. If the terminal goes away (a write or read fails with
@@ -47,7 +48,7 @@ class TerminalBackend : public Backend {
   void Bell() override;
 
  private:
-  explicit TerminalBackend(const TerminalOptions& options);
+  TerminalBackend(const TerminalOptions& options, TerminalSize size);
   void Write(std::string_view bytes);
   // Waits up to `wait` for input or a resize, reads what is there and decodes it.
   void ReadInput(Machine& machine, Nanos wait);

@@ -155,6 +155,24 @@ std::string RestoreProblems(const PtyTerminal& t) {
   return out;
 }
 
+std::string NumberedLine(int n) { return "Line " + std::to_string(n) + " of the scrolling test"; }
+
+std::string NumberedDocument() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= kNumberedLines; ++i) lines.push_back(NumberedLine(i));
+  return CrLf(lines);
+}
+
+std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col) {
+  std::string out;
+  for (int r = 2; r <= 24; ++r) {
+    PcRow want = Blank(0x07);
+    Put(want, 1, NumberedLine(first + r - 2), 0x07);
+    out += RowDiff(t, r, want);
+  }
+  return out + RowDiff(t, 25, StatusRow(first + 22, kNumberedLines, pointer_col));
+}
+
 std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count) {
   auto t = std::make_unique<PtyTerminal>(launch);
   char field[16];

@@ -71,6 +71,14 @@ std::string Slurp(const std::string& path);
 // The exit status of a wait status, or minus the signal that ended the child.
 int ExitCode(int status);
 
+// A document of kNumberedLines lines "Line N of the scrolling test", in 07h.
+inline constexpr int kNumberedLines = 60;
+std::string NumberedLine(int n);
+std::string NumberedDocument();
+// Empty when rows 2-24 show lines first..first+22 of it and row 25 names the last of them,
+// with the pointer at `pointer_col`; otherwise every differing cell.
+std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col = 20);
+
 // Starts the program and waits until its first page has settled with `count` lines loaded.
 std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count);
 

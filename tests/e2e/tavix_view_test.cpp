@@ -9,25 +9,12 @@
 namespace e2e {
 namespace {
 
-constexpr int kLines = 60;
+constexpr int kLines = kNumberedLines;
 
-std::string Numbered(int n) { return "Line " + std::to_string(n) + " of the scrolling test"; }
+std::string SixtyLines() { return NumberedDocument(); }
 
-std::string SixtyLines() {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= kLines; ++i) lines.push_back(Numbered(i));
-  return CrLf(lines);
-}
-
-// Rows 2-24 showing lines first..first+22 and row 25 naming the last of them.
 std::string ViewDiff(const PtyTerminal& t, int first, int pointer_col = 20) {
-  std::string out;
-  for (int r = 2; r <= 24; ++r) {
-    PcRow want = Blank(0x07);
-    Put(want, 1, Numbered(first + r - 2), 0x07);
-    out += RowDiff(t, r, want);
-  }
-  return out + RowDiff(t, 25, StatusRow(first + 22, kLines, pointer_col));
+  return NumberedViewDiff(t, first, pointer_col);
 }
 
 std::vector<std::vector<Cell>> Snapshot(const PtyTerminal& t) {
@@ -127,9 +114,11 @@ TEST(MouseMap, ClicksOnTheStatusLineScrollAndColumnFortyExitsRestoring) {
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 24, 18).empty(); })) << ViewDiff(*t, 24, 18);
   t->Click(22, 25);
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1, 22).empty(); })) << ViewDiff(*t, 1, 22);
-  // The pointer is held to row 25, columns 18-40: a click above the bar counts where the
-  // pointer is held, here column 20 of row 25.
+  // The pointer is held to row 25, columns 18-40. A click above the bar is not counted:
+  // the held pointer moves to column 20, and only the next click there scrolls.
   t->Click(20, 10);
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1).empty(); })) << ViewDiff(*t, 1);
+  t->Click(20, 25);
   EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 2).empty(); })) << ViewDiff(*t, 2);
 
   t->Click(40, 25);

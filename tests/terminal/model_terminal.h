@@ -2,8 +2,10 @@
 // A small VT interpreter for tests: enough of xterm to check that presenter output draws
 // the intended picture. It knows CR, LF, CUP, CUF, CHA, ED 2, EL 0, ECH, SGR (16 colours
 // and 24-bit), DECSTBM, SU/SD, cursor visibility and shape, with autowrap off and no output
-// post-processing. Erases take the current colours without blink, as libvterm does.
-// Anything else fails the test.
+// post-processing. With background-colour erase, erases take the current colours without
+// blink, as libvterm does; without it (GNU screen's default) they leave the default colours.
+// A cell in the default colours is "plain": no PC attribute shows so. Anything else fails
+// the test.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,12 +20,14 @@ namespace tavix::testing {
 
 class ModelTerminal {
  public:
-  explicit ModelTerminal(int rows = kScreenRows, int cols = kScreenCols)
-      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)), bottom_(rows) {}
+  explicit ModelTerminal(int rows = kScreenRows, int cols = kScreenCols, bool colourErase = true)
+      : rows_(rows), cols_(cols), colourErase_(colourErase), cells_(static_cast<std::size_t>(rows * cols)),
+        bottom_(rows) {}
 
   struct Cell {
     char32_t glyph = U' ';
     std::uint8_t attr = 0x07;
+    bool plain = true;  // in the terminal's default colours
   };
 
   void Write(std::string_view s) {
@@ -57,6 +61,22 @@ class ModelTerminal {
   bool CursorShown() const { return cursorShown_; }
   int CursorStyle() const { return cursorStyle_; }
 
+  // Page cells in the default colours: the picture is not the page's there.
+  int PlainCellsOnPage() const {
+    int n = 0;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int c = 1; c <= kScreenCols; ++c) n += At(r, c).plain;
+    return n;
+  }
+  // Cells beyond the page that are not blank in the default colours.
+  int DrawnOutsidePage() const {
+    int n = 0;
+    for (int r = 1; r <= rows_; ++r)
+      for (int c = 1; c <= cols_; ++c)
+        n += (r > kScreenRows || c > kScreenCols) && !(At(r, c).plain && At(r, c).glyph == U' ');
+    return n;
+  }
+
   // The picture on the 80x25 page area as a page (glyphs mapped back to CP437).
   VideoPage Page() const {
     VideoPage p;
@@ -73,7 +93,7 @@ class ModelTerminal {
   Cell& Mut(int row, int col) { return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
 
   void Put(char32_t cp) {
-    Mut(row_, col_) = {cp, attr_};
+    Mut(row_, col_) = {cp, attr_, defaultFg_ || defaultBg_};
     if (col_ < cols_) ++col_;  // autowrap is off: the last column is overwritten in place
   }
 
@@ -168,7 +188,10 @@ class ModelTerminal {
     }
   }
 
-  Cell Erased() const { return {U' ', static_cast<std::uint8_t>(attr_ & 0x7F)}; }
+  Cell Erased() const {
+    if (!colourErase_) return {U' ', 0x07, true};
+    return {U' ', static_cast<std::uint8_t>(attr_ & 0x7F), defaultBg_};
+  }
 
   static int FromAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
   static int FromRgb(int r, int g, int b) {
@@ -185,12 +208,13 @@ class ModelTerminal {
   void Sgr(const std::vector<int>& n) {
     for (std::size_t k = 0; k < n.size(); ++k) {
       const int v = n[k] < 0 ? 0 : n[k];
-      if (v == 0) attr_ = 0x07;
+      if (v == 0) attr_ = 0x07, defaultFg_ = defaultBg_ = true;
       else if (v == 5) attr_ |= 0x80;
-      else if (v >= 30 && v <= 37) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | FromAnsi(v - 30));
-      else if (v >= 90 && v <= 97) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | 8 | FromAnsi(v - 90));
-      else if (v >= 40 && v <= 47) attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | FromAnsi(v - 40) << 4);
+      else if (v >= 30 && v <= 37) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | FromAnsi(v - 30)), defaultFg_ = false;
+      else if (v >= 90 && v <= 97) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | 8 | FromAnsi(v - 90)), defaultFg_ = false;
+      else if (v >= 40 && v <= 47) attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | FromAnsi(v - 40) << 4), defaultBg_ = false;
       else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
+        (v == 38 ? defaultFg_ : defaultBg_) = false;
         const int pc = FromRgb(n[k + 2], n[k + 3], n[k + 4]);
         if (v == 38) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | pc);
         else {
@@ -203,10 +227,12 @@ class ModelTerminal {
   }
 
   int rows_, cols_;
+  bool colourErase_;
   std::vector<Cell> cells_;
   int bottom_;
   int row_ = 1, col_ = 1, top_ = 1;
   std::uint8_t attr_ = 0x07;
+  bool defaultFg_ = true, defaultBg_ = true;
   bool cursorShown_ = true;
   int cursorStyle_ = 0;
 };

@@ -112,7 +112,7 @@ TEST(Presenter, FirstPictureClearsInItsMainColour) {
 }
 
 TEST(Presenter, TruecolorSendsTheVgaPalette) {
-  Presenter p(true);
+  Presenter p({.truecolor = true});
   VideoPage page = Blank();
   p.Present(page, {}, kHidden);
   page.Attr(1, 1) = 0x1E;
@@ -219,7 +219,7 @@ TEST(Presenter, PointerIsDrawnInThePictureOnly) {
 }
 
 TEST(Presenter, FullRedrawDrawsEverythingOnALargerTerminal) {
-  Presenter p;
+  Presenter p({.rows = 30, .cols = 100});
   ModelTerminal term(30, 100);
   term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk");
   const VideoPage page = Numbered();
@@ -231,13 +231,91 @@ TEST(Presenter, FullRedrawDrawsEverythingOnALargerTerminal) {
   EXPECT_EQ(p.Present(page, {}, kHidden), "");
 }
 
+// The terminals the picture must be right on: erasing in colour or not (GNU screen's
+// default), and larger than the page.
+struct TerminalKind {
+  const char* name;
+  int rows, cols;
+  bool colourErase;
+};
+
+const TerminalKind kTerminalKinds[] = {
+    {"Xterm80x25", 25, 80, true},
+    {"ScreenWithoutBce80x25", 25, 80, false},
+    {"Xterm100x30", 30, 100, true},
+    {"ScreenWithoutBce100x30", 30, 100, false},
+    {"Xterm80x30", 30, 80, true},
+};
+
+class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
+ protected:
+  Presenter MakePresenter(bool truecolor = false) const {
+    return Presenter({truecolor, GetParam().colourErase, GetParam().rows, GetParam().cols});
+  }
+  ModelTerminal MakeTerminal() const { return ModelTerminal(GetParam().rows, GetParam().cols, GetParam().colourErase); }
+};
+
+std::string KindName(const ::testing::TestParamInfo<TerminalKind>& info) { return info.param.name; }
+
+// Every cell of the page in its own colours, and nothing beside the page: the title bar's
+// grey must not run on to the terminal's edge, and the black text area must not come out in
+// the terminal's default colours where it does not erase in colour.
+TEST_P(PresenterOnTerminal, AViewIsDrawnExactlyAndOnlyOnThePage) {
+  Presenter p = MakePresenter();
+  ModelTerminal term = MakeTerminal();
+  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk\x1b[1;85Hjunk");
+  VideoPage page = Blank();
+  auto bars = [&page] {
+    for (int c = 1; c <= kScreenCols; ++c) page.Attr(1, c) = page.Attr(25, c) = 0x70;
+    Text(page, 1, 1, " TAVIX ", 0x70);
+    Text(page, 25, 2, "Commands", 0x70);
+  };
+  bars();
+  for (int r = 2; r <= 24; ++r) Text(page, r, 1, "Line " + std::to_string(r - 1), 0x07);
+  auto check = [&](const char* step) {
+    EXPECT_EQ(term.Page(), Seen(page)) << step;
+    EXPECT_EQ(term.PlainCellsOnPage(), 0) << step;
+    EXPECT_EQ(term.DrawnOutsidePage(), 0) << step;
+    EXPECT_EQ(p.Present(page, {}, kHidden), "") << step;
+  };
+  term.Write(p.Present(page, {}, kHidden));
+  check("first picture");
+
+  // One line down, as the view scrolls.
+  for (int r = 2; r <= 23; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) page.Char(r, c) = page.Char(r + 1, c), page.Attr(r, c) = page.Attr(r + 1, c);
+  for (int c = 1; c <= kScreenCols; ++c) page.Char(24, c) = ' ', page.Attr(24, c) = 0x07;
+  Text(page, 24, 1, "Line 24", 0x07);
+  const ScrollHint down{2, 24, 1};
+  term.Write(p.Present(page, {&down, 1}, kHidden));
+  check("scrolled");
+
+  // A page down after cell (2, 1) held 9Fh: the text area blanked in blinking white on blue.
+  page = Blank(0x9F);
+  bars();
+  for (int r = 2; r <= 24; ++r) Text(page, r, 1, "Next " + std::to_string(r), 0x1E);
+  term.Write(p.Present(page, {}, kHidden));
+  check("blanked in colour");
+
+  // A document in its own colours, mostly blank rows in one colour.
+  page = Blank(0x20);
+  bars();
+  for (int r = 2; r <= 24; ++r) Text(page, r, 1, "#" + std::to_string(r), static_cast<std::uint8_t>(0x40 + r % 16));
+  term.Write(p.Present(page, {}, kHidden));
+  check("band of one colour");
+
+  p.Resize(GetParam().rows, GetParam().cols);
+  term.Write(p.Present(page, {}, kHidden));
+  check("full redraw");
+}
+
 // Random pages, real and bogus scroll hints, cursor changes: the terminal always ends up
-// showing exactly the page.
-TEST(Presenter, RandomSequencesConverge) {
+// showing exactly the page, and nothing beside it.
+TEST_P(PresenterOnTerminal, RandomSequencesConverge) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
-    Presenter p(seed % 2 == 0);
-    ModelTerminal term;
+    Presenter p = MakePresenter(seed % 2 == 0);
+    ModelTerminal term = MakeTerminal();
     VideoPage page;  // all zeros: code 0 on black
     for (int step = 0; step < 60; ++step) {
       std::vector<ScrollHint> hints;
@@ -284,6 +362,8 @@ TEST(Presenter, RandomSequencesConverge) {
                           static_cast<std::uint8_t>(rng() % 2 ? 6 : 0x20), 7};
       term.Write(p.Present(page, hints, cursor));
       ASSERT_EQ(term.Page(), Seen(page)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(term.PlainCellsOnPage(), 0) << "seed " << seed << " step " << step;
+      ASSERT_EQ(term.DrawnOutsidePage(), 0) << "seed " << seed << " step " << step;
       ASSERT_EQ(term.CursorShown(), cursor.Visible());
       if (cursor.Visible()) {
         ASSERT_EQ(term.CursorRow(), cursor.row);
@@ -293,6 +373,8 @@ TEST(Presenter, RandomSequencesConverge) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds), KindName);
 
 }  // namespace
 }  // namespace tavix

@@ -61,7 +61,7 @@ TEST_F(QuickHelpTest, MonoWindowAndTheQuestionMark) {
 TEST_F(QuickHelpTest, ClicksWhileOpenStayPendingForTheViewLoop) {
   int opened = 0;
   backend.Click(25, 32).Then([&](Machine&) { opened += Row(5, 15, 26) == "[Quick Help]"; });
-  backend.Click(10, 30);  // inside the window: not read by it
+  backend.Click(25, 30);  // the H of the status line again: not read by the window
   backend.Key(KeyForChar(27)).Then([&](Machine&) { opened += Row(5, 15, 26) == "[Quick Help]"; });
   Run("DOC");
   EXPECT_EQ(opened, 2);  // the pending click came back at the H column and opened it again

@@ -190,7 +190,7 @@ TEST_F(ViewLoopTest, MouseMapOnTheStatusLine) {
     EXPECT_EQ(program.View().mouseColumn, 24);
     EXPECT_EQ(m.Mouse().Row(), 25);
   });
-  backend.Click(25, 41);  // clamped to column 40: exit with restore
+  backend.Click(25, 40);  // exit with restore
   auto end = Run("DOC");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->keepFirst, 0);
@@ -215,6 +215,25 @@ TEST(MouseMap, EachColumnStandsForItsCommand) {
     EXPECT_EQ(command.kind, c.kind) << "column " << c.col;
     EXPECT_EQ(command.code, c.code) << "column " << c.col;
   }
+}
+
+// The pointer is held to row 25, columns 18 to 40. A terminal's pointer is not: a click
+// beside that range would act where the held pointer stands (row 10, column 50 as the exit
+// of column 40, row 12, column 5 as the Up of column 18), so it is not counted at all.
+TEST_F(ViewLoopTest, ClicksWhereThePointerCannotBeDoNothing) {
+  Lines(60);
+  backend.Ext(scan::kPgDn).Click(10, 50).Click(12, 5).Click(25, 41).Click(25, 17).Click(1, 30);
+  backend.Then([&](Machine& m) {
+    EXPECT_EQ(Range(), "24-46");
+    EXPECT_EQ(Tones6(), 0);
+    EXPECT_EQ(m.Mouse().Row(), 25);
+    EXPECT_EQ(m.Mouse().Col(), 30);  // the held pointer follows, clamped
+  });
+  backend.Click(25, 18);  // Up, inside the range
+  backend.Then([&](Machine&) { EXPECT_EQ(Range(), "23-45"); });
+  backend.Char('x');
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
 }
 
 TEST_F(ViewLoopTest, PointerStaysOnTheStatusLine) {

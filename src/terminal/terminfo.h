@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tavix {
+
+// Whether the terminal on `fd`, as $TERM names it, erases in the current background colour
+// (terminfo's bce). An unknown terminal does not: its blanks are then written out.
+bool TerminalErasesInColour(int fd);
+
+}  // namespace tavix
