@@ -115,10 +115,10 @@ void Screen::ScrollDown(int top, int left, int bottom, int right, int lines) {
 void Screen::DissolveClear(std::uint8_t attr) {
   static constexpr int kPassOrder[8] = {0, 7, 1, 6, 2, 5, 3, 4};
   const int groups = kScreenRows * 10;
-  VideoPage& page = m_.Video();
   for (int k : kPassOrder) {
     for (int g = 0; g < groups; ++g) {
       m_.WaitRetraces(4);
+      VideoPage& page = m_.Video();  // taken anew after each present
       const std::size_t off = static_cast<std::size_t>(g * 8 + k) * 2;
       page.bytes[off] = ' ';
       page.bytes[off + 1] = attr;

@@ -9,6 +9,8 @@ class Machine;
 class Backend {
  public:
   using Nanos = std::chrono::nanoseconds;
+  // A Pump timeout that waits for input however long it takes.
+  static constexpr Nanos kForever = Nanos::max();
   virtual ~Backend() = default;
 
   // Show the machine's page, cursor and pointer now. Sends only what changed.
@@ -16,6 +18,8 @@ class Backend {
   // Move pending input (keys, mouse) into the machine. When none is pending, wait up to
   // `timeout` for some; a zero timeout never waits.
   virtual void Pump(Machine& machine, Nanos timeout) = 0;
+  // Whether input has arrived that the machine has not taken yet.
+  virtual bool InputWaiting() const { return false; }
   // Monotonic time since the backend started.
   virtual Nanos Now() = 0;
   // Let time pass until `deadline` (a Now() value), taking input meanwhile.

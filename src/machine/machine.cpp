@@ -2,18 +2,34 @@
 
 namespace tavix {
 
-void Machine::Present() { backend_.Present(*this); }
+void Machine::Present() {
+  backend_.Present(*this);
+  lastPresent_ = backend_.Now();
+}
 
 void Machine::PollInput(bool mouse) {
-  backend_.Present(*this);
-  bool pending = keyboard_.HasKey() ||
-                 (mouse && (mouse_.PendingPresses(MouseDriver::kLeft) > 0 ||
-                            mouse_.PendingPresses(MouseDriver::kRight) > 0));
-  backend_.Pump(*this, pending ? Nanos{0} : kPollInterval);
+  const bool keysWait = keyboard_.HasKey() || backend_.InputWaiting();
+  if (!keysWait || backend_.Now() - lastPresent_ >= kBusyPresentInterval) Present();
+  auto pending = [&] {
+    return keyboard_.HasKey() || (mouse && (mouse_.PendingPresses(MouseDriver::kLeft) > 0 ||
+                                            mouse_.PendingPresses(MouseDriver::kRight) > 0));
+  };
+  // Settled: the last pass found nothing and changed nothing. Loops redraw unchanged text
+  // on such passes, so it is the page itself that is compared, not its version.
+  Appearance seen = Seen();
+  seen.pageVersion = 0;
+  const unsigned held = mouse_.HeldButtons();
+  const bool settled = lastPollFoundNothing_ && held == 0 && lastPollHeld_ == 0 && seen == lastPollSaw_ &&
+                       video_ == lastPollPage_;
+  backend_.Pump(*this, pending() ? Nanos{0} : settled ? Backend::kForever : kSettlingPollInterval);
+  lastPollFoundNothing_ = !pending();
+  lastPollHeld_ = held;
+  lastPollSaw_ = seen;
+  lastPollPage_ = video_;
 }
 
 void Machine::TakeInput() {
-  backend_.Present(*this);
+  Present();
   backend_.Pump(*this, Nanos{0});
 }
 
@@ -22,7 +38,7 @@ std::uint32_t Machine::Ticks() {
 }
 
 void Machine::WaitTickChange() {
-  backend_.Present(*this);
+  Present();
   auto now = backend_.Now();
   auto next = (now / kTick + 1) * kTick;
   backend_.SleepUntil(*this, next);
@@ -30,7 +46,7 @@ void Machine::WaitTickChange() {
 
 void Machine::WaitRetraces(std::uint32_t count) {
   if (count == 0) return;
-  backend_.Present(*this);
+  Present();
   const Nanos now = backend_.Now();
   if (retraceClock_ < now - kRetraceSlack) retraceClock_ = now;
   retraceClock_ += kRetrace * count;

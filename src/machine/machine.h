@@ -32,6 +32,16 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
+// What the user can see of the machine, in a form cheap to compare: a present of the same
+// appearance changes nothing.
+struct Appearance {
+  std::uint64_t pageVersion = 0;
+  Cursor cursor;
+  bool pointerVisible = false;
+  int pointerRow = 0, pointerCol = 0;
+  bool operator==(const Appearance&) const = default;
+};
+
 // The emulated PC: one text page, cursor, keyboard, mouse driver, clock, speaker and DOS.
 // The program reaches the outside world only through it.
 class Machine {
@@ -39,7 +49,13 @@ class Machine {
   using Nanos = std::chrono::nanoseconds;
   static constexpr Nanos kTick{54'925'439};        // 1 / 18.2065 s
   static constexpr Nanos kRetrace{31'777};         // 1 / 31469 s, one VGA scan line
-  static constexpr Nanos kPollInterval{20'000'000};  // how long an idle poll blocks
+  // How long an idle poll blocks while the program is still settling after input (a loop
+  // may finish drawing in the passes that find nothing), or while a mouse button is held
+  // (the list boxes repeat then). Once a pass has found nothing and changed nothing, a poll
+  // blocks until input comes.
+  static constexpr Nanos kSettlingPollInterval{20'000'000};
+  // While keys wait to be read, the page is shown at most this often.
+  static constexpr Nanos kBusyPresentInterval{30'000'000};
   // How far the retrace clock may fall behind real time before it starts again from now.
   static constexpr Nanos kRetraceSlack{20'000'000};
 
@@ -47,8 +63,17 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  VideoPage& Video() { return video_; }
+  // Whoever takes the page for writing changes its version, so that a present can tell an
+  // unchanged page without looking at it. Keep the reference only until the next present.
+  VideoPage& Video() {
+    ++pageVersion_;
+    return video_;
+  }
   const VideoPage& Video() const { return video_; }
+  std::uint64_t PageVersion() const { return pageVersion_; }
+  Appearance Seen() const {
+    return {pageVersion_, cursor_, mouse_.PointerVisible(), mouse_.Row(), mouse_.Col()};
+  }
   Cursor& GetCursor() { return cursor_; }
   const Cursor& GetCursor() const { return cursor_; }
   Keyboard& Keys() { return keyboard_; }
@@ -61,7 +86,9 @@ class Machine {
   int videoMode = 3;
 
   // Presents, then takes input; when no key (nor, with `mouse`, a button press) is
-  // pending, blocks for at most the poll interval so that idle loops do not burn a core.
+  // pending, blocks for a while, or once the program has settled until input comes, so
+  // that idle loops cost nothing. While more keys wait (a paste, a held key) the page is
+  // shown only every kBusyPresentInterval.
   void PollInput(bool mouse);
   // Presents and takes pending input without waiting.
   void TakeInput();
@@ -95,6 +122,12 @@ class Machine {
   bool speakerOn_ = false;
   int speakerHz_ = 0;
   Nanos retraceClock_{0};
+  Nanos lastPresent_{0};
+  bool lastPollFoundNothing_ = false;
+  unsigned lastPollHeld_ = 0;
+  Appearance lastPollSaw_;
+  VideoPage lastPollPage_;
+  std::uint64_t pageVersion_ = 0;
   std::vector<ScrollHint> scrolls_;
 };
 

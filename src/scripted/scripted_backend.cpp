@@ -104,7 +104,8 @@ void ScriptedBackend::Pump(Machine& machine, Nanos timeout) {
   if (ApplyDue(machine, idle) || !idle) return;
   if (script_.empty()) throw ScriptEnded();
   // Nothing due yet: the idle poll lets time pass, up to the next item.
-  now_ = std::min(now_ + timeout, std::max(now_, NextDue()));
+  const Nanos next = std::max(now_, NextDue());
+  now_ = timeout == kForever ? next : std::min(now_ + timeout, next);
   ApplyDue(machine, idle);
 }
 

@@ -55,6 +55,9 @@ class ScriptedBackend : public Backend {
   // Backend
   void Present(Machine& machine) override;
   void Pump(Machine& machine, Nanos timeout) override;
+  bool InputWaiting() const override {
+    return !script_.empty() && NextDue() <= now_ && script_.front().kind != Item::kStep;
+  }
   Nanos Now() override { return now_; }
   void SleepUntil(Machine& machine, Nanos deadline) override;
   void Speaker(bool on, int hz) override;

@@ -1,6 +1,7 @@
 #include "terminal/presenter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "terminal/cp437.h"
 #include "terminal/sgr.h"
@@ -33,7 +34,7 @@ VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse) {
 
 std::string Presenter::Present(Machine& machine) {
   const auto hints = machine.TakeScrollHints();
-  return Present(PictureOf(machine.Video(), machine.Mouse()), hints, machine.GetCursor());
+  return Present(PictureOf(std::as_const(machine).Video(), machine.Mouse()), hints, machine.GetCursor());
 }
 
 void Presenter::Resize(int rows, int cols) {

@@ -49,6 +49,7 @@ std::string RowText(const VideoPage& page, int row, bool truecolor) {
 }
 
 int PollMillis(Backend::Nanos wait) {
+  if (wait == Backend::kForever) return -1;
   if (wait <= Backend::Nanos{0}) return 0;
   // Round up so that a short wait does not turn into a spin of zero-length polls.
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
@@ -105,7 +106,11 @@ void TerminalBackend::Present(Machine& machine) {
     machine.TakeScrollHints();  // nothing is drawn, so the moves are moot
     return;
   }
+  // An unchanged page, cursor and pointer cost nothing: the page is not even looked at.
+  const Appearance now = machine.Seen();
+  if (shown_ == now) return;
   Write(presenter_.Present(machine));
+  shown_ = now;
 }
 
 void TerminalBackend::HandleResize(Machine& machine) {
@@ -114,6 +119,7 @@ void TerminalBackend::HandleResize(Machine& machine) {
   tooSmall_ = !LargeEnough(size);
   if (size) presenter_.Resize(size->rows, size->cols);
   presenter_.FullRedraw();
+  shown_.reset();
   if (tooSmall_) Write(SizeNotice(size.value_or(TerminalSize{})));
   else Present(machine);
 }
@@ -163,7 +169,7 @@ bool TerminalBackend::Deliver(Machine& machine) {
 }
 
 void TerminalBackend::Pump(Machine& machine, Nanos timeout) {
-  const Nanos deadline = Now() + timeout;
+  const Nanos deadline = timeout == kForever ? kForever : Now() + timeout;
   bool delivered = Deliver(machine);
   for (;;) {
     if (gone_) {
@@ -171,7 +177,7 @@ void TerminalBackend::Pump(Machine& machine, Nanos timeout) {
       return;
     }
     Nanos now = Now();
-    Nanos wait = delivered ? Nanos{0} : std::max(Nanos{0}, deadline - now);
+    Nanos wait = delivered ? Nanos{0} : deadline == kForever ? kForever : std::max(Nanos{0}, deadline - now);
     if (auto limit = decoder_.WaitLimit(now)) wait = std::min(wait, *limit);
     ReadInput(machine, wait);
     decoder_.Poll(Now());

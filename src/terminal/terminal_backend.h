@@ -2,6 +2,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "machine/machine.h"
@@ -42,6 +43,7 @@ class TerminalBackend : public Backend {
 
   void Present(Machine& machine) override;
   void Pump(Machine& machine, Nanos timeout) override;
+  bool InputWaiting() const override { return !backlog_.empty(); }
   Nanos Now() override;
   void SleepUntil(Machine& machine, Nanos deadline) override;
   void Speaker(bool on, int hz) override;
@@ -61,6 +63,7 @@ class TerminalBackend : public Backend {
   Presenter presenter_;
   InputDecoder decoder_;
   std::deque<InputEvent> backlog_;
+  std::optional<Appearance> shown_;  // what the terminal was last given to show
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool tooSmall_ = false;
   bool gone_ = false;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -136,6 +137,21 @@ struct TerminalBackendTest : ::testing::Test {
   std::unique_ptr<TerminalBackend> backend;
   std::unique_ptr<Machine> machine;
 };
+
+// A present of an unchanged page, cursor and pointer costs nothing: the page is not even
+// looked at, so a change made behind the machine's back shows only once the page is next
+// taken for writing.
+TEST_F(TerminalBackendTest, AnUnchangedPageIsNotLookedAt) {
+  machine->Video().Char(3, 3) = 'a';
+  machine->Present();
+  ASSERT_NE(pty.Output().find('a'), std::string::npos);
+  const_cast<VideoPage&>(std::as_const(*machine).Video()).Char(3, 4) = 'b';
+  machine->Present();
+  EXPECT_EQ(pty.Output(), "");
+  machine->Video();
+  machine->Present();
+  EXPECT_NE(pty.Output().find('b'), std::string::npos);
+}
 
 TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {
   EXPECT_TRUE(machine->Mouse().installed);
