@@ -187,7 +187,8 @@ TEST_F(DosPosix, SeekWriteAndTruncate) {
   Put("f", "0123456789");
   std::uint16_t handle = 0;
   ASSERT_EQ(dos.Open("f", 0x02, handle), 0);
-  std::uint32_t position = 0, n = 0;
+  std::uint64_t position = 0;
+  std::uint32_t n = 0;
   EXPECT_EQ(dos.Seek(handle, 2, -3, position), 0);
   EXPECT_EQ(position, 7u);
   EXPECT_EQ(dos.Write(handle, "X", 1, n), 0);

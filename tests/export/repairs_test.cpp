@@ -158,11 +158,12 @@ TEST(ReadEndingTest, LengthAndLastBytes) {
     int handle = 0, error = 0;
     files.OpenFile("DOC", 0, 0, handle, error);
     ASSERT_EQ(error, 0);
-    std::int32_t length = -1;
-    std::string last = "xyz";
-    EXPECT_EQ(ReadEnding(files, dos, handle, length, last), 0);
-    EXPECT_EQ(length, static_cast<std::int32_t>(bytes.size()));
-    EXPECT_EQ(last, bytes.size() < 3 ? std::string(kUnreadLastBytes) : bytes.substr(bytes.size() - 3));
+    FileEnding ending;
+    ending.lastThree = "xyz";
+    EXPECT_EQ(ReadEnding(files, dos, handle, ending), 0);
+    EXPECT_EQ(ending.length, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(ending.textEnd, ending.length);
+    EXPECT_EQ(ending.lastThree, bytes.size() < 3 ? std::string(kUnreadLastBytes) : bytes.substr(bytes.size() - 3));
     files.CloseFile(handle);
   }
 }
