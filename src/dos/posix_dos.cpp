@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "dos/short_names.h"
@@ -41,6 +43,15 @@ std::string BaseName(std::string_view path) {
 std::string DirPart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+}
+
+// The path with every link and "." or ".." resolved, when it names something.
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
 }
 
 // Offsets of the advisory lock bytes, far past any data a DOS program could address.
@@ -435,10 +446,9 @@ int PosixDos::ResolveReal(std::string_view path, std::string& host, bool& exists
     return doserr::kOk;
   }
   if (error != doserr::kOk) return error;
-  char* real = ::realpath(target.host.c_str(), nullptr);
-  if (real == nullptr) return FromErrno(errno, IoKind::kLookup);
-  host = real;
-  std::free(real);
+  const std::optional<std::string> real = RealPath(target.host);
+  if (!real) return FromErrno(errno, IoKind::kLookup);
+  host = *real;
   st = target.st;
   return doserr::kOk;
 }
@@ -457,15 +467,16 @@ int PosixDos::CreateTemp(std::string_view beside, std::string& name, std::uint16
   for (int attempt = 0; attempt < 100; ++attempt) {
     char base[16];
     std::snprintf(base, sizeof base, "TVX%05X.TMP", static_cast<unsigned>(::getpid() * 100 + tempSerial_++) & 0xFFFFF);
-    if (paths_ == Paths::kDos && AnyEntrySpelled(dir.empty() ? "." : dir, base)) continue;
+    if (paths_ == Paths::kDos && AnyEntrySpelled(dir, base)) continue;
     const int error = CreateHost(dir + base, handle);
     if (error == doserr::kFileExists) continue;
     if (error != doserr::kOk) return error;
     if (exists) {
       // Never more open than the file it is to replace, not even while it is written.
+      // The owner and group where the process may set them, else the group alone, else neither.
       const int fd = handles_[handle - kFirstHandle].fd;
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-      }
+      const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+      static_cast<void>(owned);
       ::fchmod(fd, st.st_mode & 0777);
     }
     name = paths_ == Paths::kLinux ? dir + base : *dosDir + base;
@@ -758,21 +769,14 @@ std::optional<std::string> PosixDos::DosPathOf(std::string_view linuxPath) {
   std::string path(linuxPath);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::string base = BaseName(path), dir = DirPart(path);
-  auto realOf = [](const std::string& p) -> std::optional<std::string> {
-    char* real = ::realpath(p.c_str(), nullptr);
-    if (real == nullptr) return std::nullopt;
-    std::string out = real;
-    std::free(real);
-    return out;
-  };
   if (base.empty() || base == "." || base == "..") {
     // A directory by its place: the DOS names on the way to it.
-    const std::optional<std::string> real = realOf(path);
+    const std::optional<std::string> real = RealPath(path);
     std::optional<std::string> dos = real ? DosDirOf(*real) : std::nullopt;
     if (dos && dos->size() > 3) dos->pop_back();
     return dos;
   }
-  const std::optional<std::string> realDir = realOf(dir.empty() ? "." : dir);
+  const std::optional<std::string> realDir = RealPath(dir.empty() ? "." : dir);
   if (!realDir) return std::nullopt;
   const std::optional<std::string> name = DosNameIn(*realDir, base);
   if (!name || dir.empty()) return name;
