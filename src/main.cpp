@@ -24,10 +24,14 @@ int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (WantsBatch(args)) return BatchMain(args);  // no terminal is touched
-  const LinuxCommandLine cl = ParseLinuxCommandLine(args, [](const std::string& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0;
-  });
+  PosixDos dos;
+  const LinuxCommandLine cl = ParseLinuxCommandLine(
+      args,
+      [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0;
+      },
+      [&dos](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
   switch (cl.action) {
     case LinuxCommandLine::kHelp:
       std::fputs(UsageText().c_str(), stdout);
@@ -54,7 +58,6 @@ int main(int argc, char** argv) {
   }
 
   try {
-    PosixDos dos;
     Machine machine(*terminal, dos);
     terminal->Attach(machine);
     Console con(machine);

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "batch/batch_modes.h"
@@ -27,7 +25,7 @@ namespace batch {
 namespace {
 
 // A new file made through the DOS layer, so an existing name is never touched. With
-// `replace`, the bytes go to a fresh name beside it that is renamed over the old file only
+// `replace`, the bytes go to a fresh name beside it that takes the old file's place only
 // once complete, so a failure leaves the old file as it was.
 class FileOutput : public Output {
  public:
@@ -36,23 +34,18 @@ class FileOutput : public Output {
 
   int Open(bool replace) {
     if (!replace) {
-      written_ = dest_;
-      return Create();
+      written_ = dest_.given;
+      int error = 0;
+      s_.files.CreateNewFile(written_, handle_, error);
+      return Opened(error);
     }
     struct stat st;
     // Only a plain file is replaced: never a device, a directory or what a link points to.
-    if (::lstat(dest_.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::kAccessDenied;
-    const std::string dir = dest_.host.substr(0, dest_.host.rfind('/') + 1);
-    const std::string dosDir = dest_.dos.substr(0, dest_.dos.rfind('\\') + 1);
-    int error = doserr::kFileExists;
-    for (int n = 0; n < 100 && error == doserr::kFileExists; ++n) {
-      char name[16];
-      std::snprintf(name, sizeof name, "TVX%05X.TMP", static_cast<unsigned>(::getpid() * 100 + n) & 0xFFFFF);
-      written_.host = dir + name;
-      written_.dos = dosDir + name;
-      error = Create();
-    }
-    return error;
+    if (::lstat(dest_.given.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::kAccessDenied;
+    std::uint16_t handle = 0;
+    const int error = E1Of(s_.dos, s_.dos.CreateTemp(dest_.given, written_, handle));
+    handle_ = handle;
+    return Opened(error);
   }
 
   int Write(std::string_view bytes) override {
@@ -64,8 +57,7 @@ class FileOutput : public Output {
 
   int Finish() override {
     int error = Close();
-    if (error == 0 && written_.host != dest_.host && ::rename(written_.host.c_str(), dest_.host.c_str()) != 0)
-      error = doserr::kAccessDenied;
+    if (error == 0 && written_ != dest_.given) error = E1Of(s_.dos, s_.dos.Replace(written_, dest_.given));
     if (error == 0) {
       open_ = false;
       InterruptCleanup::Disarm();
@@ -77,18 +69,16 @@ class FileOutput : public Output {
     if (!open_) return;
     Close();
     int ignored = 0;
-    s_.files.DeleteFile(written_.dos, ignored);
+    s_.files.DeleteFile(written_, ignored);
     open_ = false;
     InterruptCleanup::Disarm();
   }
 
  private:
-  int Create() {
-    int error = 0;
-    s_.files.CreateNewFile(written_.dos, handle_, error);
+  int Opened(int error) {
     open_ = error == 0;
     // Only once made here, so a signal never removes a file this run did not create.
-    if (open_) InterruptCleanup::Arm(written_.host);
+    if (open_) InterruptCleanup::Arm(written_);
     return error;
   }
   int Close() {
@@ -100,7 +90,7 @@ class FileOutput : public Output {
 
   Session& s_;
   Where dest_;
-  Where written_;
+  std::string written_;  // the path being written: the destination, or a fresh name beside it
   int handle_ = 0;
   bool open_ = false;
 };
@@ -184,25 +174,18 @@ class Progress {
   bool shown_;
 };
 
-std::string CurrentDir() {
-  std::string dir(4096, '\0');
-  while (::getcwd(dir.data(), dir.size()) == nullptr && errno == ERANGE) dir.resize(dir.size() * 2);
-  return dir.c_str();
-}
-
 }  // namespace
 
 int ConvertFile(Session& s, const Where& in, int mode) {
   int handle = 0, error = 0;
-  s.files.OpenFile(in.dos, 0, 2, handle, error);
+  s.files.OpenFile(in.given, 0, 2, handle, error);
   if (error != 0) return error;
   const BatchOptions& o = s.options;
   if (o.output.empty() && o.directory.empty()) {
     FdOutput out(s.streams.out);
     return Convert(s, handle, out, mode);
   }
-  const Where dest = o.output.empty() ? Locate(o.directory + "/" + OutputNameFor(in.host, o.mode), s.cwd)
-                                      : Locate(o.output, s.cwd);
+  const Where dest{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode) : o.output};
   FileOutput out(s, dest);
   error = out.Open(o.force);
   if (error != 0) {
@@ -219,7 +202,6 @@ int ConvertFile(Session& s, const Where& in, int mode) {
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams) {
   using namespace batch;
   Session s(dos, options, streams);
-  s.cwd = CurrentDir();
   Progress progress(streams, options.files.size());
   FdOutput stdoutOutput(streams.out);
   std::unique_ptr<CatRun> cat;
@@ -228,7 +210,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   for (std::size_t i = 0; i < options.files.size(); ++i) {
     const std::string& file = options.files[i];
     progress.Show(i, file);
-    const Where in = Locate(file, s.cwd);
+    const Where in{file};
     std::string report;
     int error = 0;
     switch (options.mode) {
@@ -248,7 +230,6 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   }
   if (cat && cat->Finish() != 0) failed = true;
   progress.Clear();
-  if (::chdir(s.cwd.c_str()) != 0) failed = true;  // --info moves into each file's directory
   return failed ? 1 : 0;
 }
 
@@ -260,7 +241,7 @@ int BatchMain(const std::vector<std::string>& args) {
     return 2;
   }
   batch::InterruptCleanup cleanup;
-  PosixDos dos;
+  PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;
   streams.errIsTerminal = ::isatty(2) == 1;
   streams.today = TodayLocal();

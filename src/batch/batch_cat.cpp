@@ -68,7 +68,7 @@ CatRun::~CatRun() = default;
 
 int CatRun::File(const Where& in) {
   int handle = 0, error = 0;
-  s_.files.OpenFile(in.dos, 0, 2, handle, error);
+  s_.files.OpenFile(in.given, 0, 2, handle, error);
   if (error != 0) return error;
   Buffered buffered(out_);
   CatSink sink(*screen_, buffered);

@@ -7,47 +7,11 @@
 namespace tavix::batch {
 namespace {
 
-constexpr std::size_t kSauceSize = 128;
-
-struct Sauce {
-  bool found = false;
-  std::string title, author, group;  // UTF-8
-};
-
-// A SAUCE field: code page 437 padded with spaces or NULs.
-std::string SauceField(std::string_view bytes) {
-  const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
+// A SAUCE field (code page 437) as UTF-8.
+std::string Utf8Of(std::string_view cp437) {
   std::string out;
-  for (char c : bytes.substr(0, end == std::string_view::npos ? 0 : end + 1))
-    out += Cp437ToUtf8(static_cast<std::uint8_t>(c));
+  for (char c : cp437) out += Cp437ToUtf8(static_cast<std::uint8_t>(c));
   return out;
-}
-
-bool ReadAt(Dos& dos, int handle, std::int32_t at, char* bytes, std::uint32_t count) {
-  std::uint32_t position = 0, got = 0;
-  const auto h = static_cast<std::uint16_t>(handle);
-  return dos.Seek(h, 0, at, position) == 0 && dos.Read(h, bytes, count, got) == 0 && got == count;
-}
-
-// The record counts only after an end-of-file mark (before its comment block, if any).
-Sauce ReadSauce(Dos& dos, int handle, std::int32_t length) {
-  Sauce sauce;
-  char record[kSauceSize];
-  if (length < static_cast<std::int32_t>(kSauceSize) + 1 || !ReadAt(dos, handle, length - kSauceSize, record, kSauceSize) ||
-      std::string_view(record, 7) != "SAUCE00")
-    return sauce;
-  const int comments = static_cast<std::uint8_t>(record[104]);
-  const std::int32_t block = length - static_cast<std::int32_t>(kSauceSize) - (comments > 0 ? 5 + 64 * comments : 0);
-  char before[6];
-  if (block < 1 || !ReadAt(dos, handle, block - 1, before, comments > 0 ? 6 : 1) || before[0] != '\x1a' ||
-      (comments > 0 && std::string_view(before + 1, 5) != "COMNT"))
-    return sauce;
-  sauce.found = true;
-  const std::string_view r(record, kSauceSize);
-  sauce.title = SauceField(r.substr(7, 35));
-  sauce.author = SauceField(r.substr(42, 20));
-  sauce.group = SauceField(r.substr(62, 20));
-  return sauce;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -92,41 +56,37 @@ std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-int ReadEndingOf(Session& s, const std::string& dosName, EndingFlags& flags, std::int32_t& length, int& handle) {
+int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle) {
   int error = 0;
-  s.files.OpenFile(dosName, 0, 2, handle, error);
+  s.files.OpenFile(path, 0, 2, handle, error);
   if (error != 0) return error;
-  std::string last;
-  error = ReadEnding(s.files, s.dos, handle, length, last);
-  flags = EndingFlagsOf(last);
-  return error;
+  return ReadEnding(s.files, s.dos, handle, ending);
 }
 
 int InfoFile(Session& s, const Where& in, std::string& report) {
-  // The details are asked for by the file's own name in its directory, as the panel does.
-  if (int error = E1Of(s.dos, s.dos.ChangeDir(in.DosDir()))) return error;
-  const std::string base = in.Base();
-  FileInfoRecord info;
-  s.files.FileInfo(base, info);
-  if (s.files.ErrorCode() != 0) return kSharedCodeBase + s.files.ErrorCode();
-  EndingFlags flags;
-  std::int32_t length = 0;
+  // The panel's details, for the file as named; a Linux name may be longer than the panel's.
+  FindState state;
+  FindEntry entry;
+  if (int error = E1Of(s.dos, s.dos.FindFirst(in.given, 0x16, state, entry))) return error;
+  FileEnding ending;
   int handle = 0;
-  int error = ReadEndingOf(s, base, flags, length, handle);
-  if (handle == 0) return error;
-  const Sauce sauce = error == 0 ? ReadSauce(s.dos, handle, length) : Sauce{};
-  s.dos.Close(static_cast<std::uint16_t>(handle));
+  const int error = ReadEndingOf(s, in.given, ending, handle);
+  if (handle != 0) s.dos.Close(static_cast<std::uint16_t>(handle));
   if (error != 0) return error;
+  const EndingFlags& flags = ending.flags;
+  const SauceRecord& sauce = ending.sauce;
 
-  const std::uint32_t size = info.sizeLow | static_cast<std::uint32_t>(info.sizeHigh) << 16;
-  const std::string name = Trimmed(FormatName(base)), date = FormatDate(info.year, info.month, info.day),
-                    time = FormatTime(info.hour, info.minute, info.second), sizeText = Trimmed(FormatSize(size)),
-                    attributes = Trimmed(FormatAttributes(info.attr));
+  const std::uint64_t size = entry.size;
+  const std::string base = in.Base();
+  const std::string name = Trimmed(FormatName(base)), date = FormatDate(entry.year, entry.month, entry.day),
+                    time = FormatTime(entry.hour, entry.minute, entry.second), sizeText = Trimmed(FormatSize(size)),
+                    attributes = Trimmed(FormatAttributes(entry.attr)), title = Utf8Of(sauce.title),
+                    author = Utf8Of(sauce.author), group = Utf8Of(sauce.group);
   if (!s.options.json) {
     // Tab-separated, always eleven fields; no field can hold a tab or a line break.
     report = Printable(in.given);
     for (const std::string& f : {name, date, time, sizeText, attributes, Trimmed(YesNo(flags.endOfFile)),
-                                 Trimmed(YesNo(flags.crLf)), sauce.title, sauce.author, sauce.group})
+                                 Trimmed(YesNo(flags.crLf)), title, author, group})
       report += "\t" + Printable(f);
     report += '\n';
     return 0;
@@ -136,8 +96,8 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
            ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(attributes) +
            ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) + ",\"sauce\":";
   if (sauce.found) {
-    report += "{\"title\":" + JsonString(sauce.title) + ",\"author\":" + JsonString(sauce.author) +
-              ",\"group\":" + JsonString(sauce.group) + "}";
+    report += "{\"title\":" + JsonString(title) + ",\"author\":" + JsonString(author) +
+              ",\"group\":" + JsonString(group) + "}";
   } else {
     report += "null";
   }
@@ -171,13 +131,15 @@ FixAction ActionFor(BatchOptions::Fix fix, const EndingFlags& f) {
 }  // namespace
 
 int FixFile(Session& s, const Where& in, std::string& report) {
-  EndingFlags flags;
-  std::int32_t length = 0;
+  FileEnding ending;
   int handle = 0;
-  const int error = ReadEndingOf(s, in.dos, flags, length, handle);
+  const int error = ReadEndingOf(s, in.given, ending, handle);
   if (handle != 0) s.dos.Close(static_cast<std::uint16_t>(handle));
   if (error != 0) return error;
+  const EndingFlags& flags = ending.flags;
   const BatchOptions::Fix fix = s.options.fix;
+  // Not even as a dry run: it would never be done.
+  if (fix == BatchOptions::kRemoveEof && flags.record) return repairerr::kRecordMark;
   const FixAction action = ActionFor(fix, flags);
   std::string what;
   if (!action.offered) {
@@ -186,7 +148,7 @@ int FixFile(Session& s, const Where& in, std::string& report) {
     what = action.wouldDo;
   } else {
     const bool eof = fix == BatchOptions::kAddEof || fix == BatchOptions::kRemoveEof;
-    if (const int failed = eof ? RepairEndOfFile(s.files, s.dos, in.dos, flags) : RepairCrLf(s.files, s.dos, in.dos, flags))
+    if (const int failed = eof ? RepairEndOfFile(s.files, s.dos, in.given, flags) : RepairCrLf(s.files, s.dos, in.given, flags))
       return failed;
     what = action.done;
   }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
-#include <filesystem>
 
 #include "console/error_text.h"
 #include "export/repairs.h"
@@ -29,17 +28,6 @@ int E1OfErrno(int error) {
 
 }  // namespace
 
-Where Locate(const std::string& path, const std::string& cwd) {
-  Where w;
-  w.given = path;
-  // ".." is taken by name, as a shell user reads the path.
-  w.host = std::filesystem::path(!path.empty() && path[0] == '/' ? path : cwd + "/" + path).lexically_normal().string();
-  w.dos = "C:" + w.host;
-  for (char& c : w.dos)
-    if (c == '/') c = '\\';
-  return w;
-}
-
 int E1Of(Dos& dos, int result) {
   const int critical = dos.CriticalError();
   return critical != criterr::kNone ? kFirstCritical + critical : result;
@@ -48,6 +36,7 @@ int E1Of(Dos& dos, int result) {
 std::string FailureWords(int e1Error) {
   if (e1Error >= kSharedCodeBase) return ErrorText(e1Error - kSharedCodeBase);
   if (e1Error == repairerr::kEndingChanged) return "File ending changed meanwhile";
+  if (e1Error == repairerr::kRecordMark) return "End-of-file mark belongs to the SAUCE record after it; kept";
   if (e1Error == repairerr::kShortWrite) return ErrorText(kSharedDiskFull);
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));

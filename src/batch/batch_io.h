@@ -15,15 +15,11 @@ namespace tavix::batch {
 inline constexpr std::size_t kBlock = 64 * 1024;
 inline constexpr std::size_t kOutBlock = 256 * 1024;
 
-// A file named on the command line, as the host and as DOS name it.
+// A file named on the command line: a Linux path, opened as given.
 struct Where {
-  std::string given;  // as on the command line
-  std::string host;  // absolute
-  std::string dos;   // "C:\..."
-  std::string DosDir() const { return dos.substr(0, dos.rfind('\\') + (dos.rfind('\\') == 2)); }
-  std::string Base() const { return host.substr(host.rfind('/') + 1); }
+  std::string given;
+  std::string Base() const { return given.substr(given.rfind('/') + 1); }
 };
-Where Locate(const std::string& path, const std::string& cwd);
 
 // The words of the message table for a failure: an E1 error (a DOS number or 19 + a
 // critical-error number) or one of the repairs' own failures.

@@ -5,7 +5,7 @@
 #include "batch/batch.h"
 #include "batch/batch_io.h"
 #include "console/file_services.h"
-#include "export/file_ending.h"
+#include "export/repairs.h"
 
 namespace tavix::batch {
 
@@ -16,7 +16,6 @@ struct Session {
   FileServices files;
   const BatchOptions& options;
   const BatchStreams& streams;
-  std::string cwd;
 };
 
 // Each returns 0 or the E1 error of the failure; reports go to `report`.
@@ -47,7 +46,7 @@ template <typename Feed>
 int ReadAll(Dos& dos, int handle, Feed feed);
 
 // Opens a file for reading and reads how it ends, as the panel does.
-int ReadEndingOf(Session& s, const std::string& dosName, EndingFlags& flags, std::int32_t& length, int& handle);
+int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle);
 
 }  // namespace tavix::batch
 

@@ -120,8 +120,9 @@ void FileServices::WriteText(int handle, std::string_view data, int& count, int&
   status = error != 0 ? error : written == data.size() ? 0 : -1;
 }
 
-void FileServices::SetLength(int handle, std::int32_t length, int& error) {
-  std::uint32_t position = 0, written = 0;
+void FileServices::SetLength(int handle, std::int64_t length, int& error) {
+  std::uint64_t position = 0;
+  std::uint32_t written = 0;
   error = E1Error(dos_.Seek(Handle(handle), 0, length, position));
   if (error == 0) error = E1Error(dos_.Write(Handle(handle), nullptr, 0, written));
 }
@@ -138,20 +139,22 @@ void FileServices::FindFirst(std::string_view spec, int attrMask, int& error) {
 void FileServices::FindNext(int& error) { error = E1Error(dos_.FindNext(find_, found_)); }
 
 void FileServices::SeekEnd(int handle) {
-  std::uint32_t position = 0;
+  std::uint64_t position = 0;
   dos_.Seek(Handle(handle), 2, 0, position);
 }
 
 void FileServices::SeekTo(int handle, std::int32_t position) {
-  std::uint32_t reached = 0;
-  dos_.Seek(Handle(handle), 0, position - 1, reached);
+  std::uint64_t reached = 0;
+  // DOS takes an offset from the start as unsigned: position 0 lands far past the end.
+  dos_.Seek(Handle(handle), 0, static_cast<std::uint32_t>(position - 1), reached);
 }
 
 void FileServices::OpenFileLength(int handle, std::int32_t& length) {
-  std::uint32_t current = 0, end = 0, restored = 0;
+  std::uint64_t current = 0, end = 0, restored = 0;
   if (dos_.Seek(Handle(handle), 1, 0, current) != doserr::kOk) return;
-  if (dos_.Seek(Handle(handle), 2, 0, end) == doserr::kOk) length = static_cast<std::int32_t>(end);
-  dos_.Seek(Handle(handle), 0, static_cast<std::int32_t>(current), restored);
+  if (dos_.Seek(Handle(handle), 2, 0, end) == doserr::kOk)
+    length = static_cast<std::int32_t>(std::min<std::uint64_t>(end, INT32_MAX));
+  dos_.Seek(Handle(handle), 0, static_cast<std::int64_t>(current), restored);
 }
 
 int FileServices::FoundAttr() { return static_cast<std::int8_t>(found_.attr); }
@@ -202,7 +205,7 @@ std::int32_t FileServices::FileSize(std::string_view name) {
     return -1;
   }
   // Sizes of 2 GiB and more cannot be told from the failure value; they show as the largest.
-  return static_cast<std::int32_t>(std::min<std::uint32_t>(entry.size, INT32_MAX));
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(entry.size, INT32_MAX));
 }
 
 void FileServices::FileInfo(std::string_view name, FileInfoRecord& record) {
@@ -215,11 +218,12 @@ void FileServices::FileInfo(std::string_view name, FileInfoRecord& record) {
     SetCode(result);
     return;
   }
+  const auto words = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX));
   record = FileInfoRecord{static_cast<std::uint16_t>(entry.year),   static_cast<std::uint16_t>(entry.month),
                           static_cast<std::uint16_t>(entry.day),    static_cast<std::uint16_t>(entry.hour),
                           static_cast<std::uint16_t>(entry.minute), static_cast<std::uint16_t>(entry.second),
-                          static_cast<std::uint16_t>(entry.size & 0xFFFF),
-                          static_cast<std::uint16_t>(entry.size >> 16), entry.attr};
+                          static_cast<std::uint16_t>(words & 0xFFFF),
+                          static_cast<std::uint16_t>(words >> 16), entry.attr, entry.size};
 }
 
 std::int32_t FileServices::DriveSize(std::string_view driveText) {

@@ -7,11 +7,12 @@
 
 namespace tavix {
 
-// What FileInfo fills: nine 16-bit words.
+// What FileInfo fills: nine 16-bit words, and the size whole.
 struct FileInfoRecord {
   std::uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  std::uint16_t sizeLow = 0, sizeHigh = 0;
+  std::uint16_t sizeLow = 0, sizeHigh = 0;  // the size, FFFFFFFFh from 4 GiB on
   std::uint16_t attr = 0;
+  std::uint64_t size = 0;
 };
 
 // The shared error code for a DOS error number or one of the internal numbers
@@ -32,7 +33,7 @@ class FileServices {
   void CloseFile(int handle);
   void ReadText(int handle, std::string& buffer, int& count, int& status);
   void WriteText(int handle, std::string_view data, int& count, int& status);
-  void SetLength(int handle, std::int32_t length, int& error);
+  void SetLength(int handle, std::int64_t length, int& error);
   void FindFirst(std::string_view spec, int attrMask, int& error);
   void FindNext(int& error);
   // For output: creates a new file, never replacing or following an existing name

@@ -47,7 +47,7 @@ inline constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, 
 struct FindEntry {
   std::string name;          // as DOS shows it: upper case 8.3 name or short alias
   std::uint8_t attr = 0;
-  std::uint32_t size = 0;
+  std::uint64_t size = 0;  // whole, however large
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time, even seconds
 };
 
@@ -58,7 +58,8 @@ struct FindState {
 };
 
 // The DOS personality: files by handle, directory search, current drive and directory.
-// Paths are DOS paths ("C:\HOME\SYSOP\WELCOME", "GEN\WELCOME", "..").
+// Paths are DOS paths ("C:\HOME\SYSOP\WELCOME", "GEN\WELCOME", ".."), unless the
+// implementation is told to take Linux paths as given.
 // Every call returns a DOS error number, 0 for success. A device error during a call goes
 // through the critical-error path: CriticalError() then reports its number until the next call.
 class Dos {
@@ -76,9 +77,19 @@ class Dos {
   // 40h. A count of 0 sets the file's length to the current position.
   virtual int Write(std::uint16_t handle, const void* data, std::uint32_t count,
                     std::uint32_t& written) = 0;
-  // 42h. method 0 from the start, 1 from the current position, 2 from the end.
-  virtual int Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) = 0;
+  // 42h with 64-bit offsets, so that files of any size are reached. method 0 from the start,
+  // 1 from the current position, 2 from the end; a position before the start is refused.
+  virtual int Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) = 0;
   virtual int Delete(std::string_view path) = 0;  // 41h
+  // A new file for writing, of a fresh name in the directory of the file `beside` names (of
+  // the file a link there points to). Where `beside` exists, the new file has its permission
+  // bits, and its owner and group where the process may set them, from the start. `name`
+  // receives its path, for Replace and Delete.
+  virtual int CreateTemp(std::string_view beside, std::string& name, std::uint16_t& handle) = 0;
+  // Puts the file `from` in the place of the file `to` names (of the file a link there points
+  // to) in one step: a reader sees the old file or the new one, never a mix. `to` need not
+  // exist; what it names must be a regular file when it does.
+  virtual int Replace(std::string_view from, std::string_view to) = 0;
 
   // 4Eh / 4Fh. Normal files always match; the mask adds hidden, system and directories.
   virtual int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state,

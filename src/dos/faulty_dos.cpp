@@ -8,13 +8,19 @@ void FaultyDos::FailNth(DosOp op, int n, int error, int critical, int extended) 
   faults_.push_back({op, Calls(op) + n, error, critical, extended == 0 ? error : extended});
 }
 
+void FaultyDos::ShortWriteNth(int n, std::uint32_t k, int error, int critical) {
+  faults_.push_back({DosOp::Write, Calls(DosOp::Write) + n, error, critical, error, k});
+}
+
 bool FaultyDos::Strike(DosOp op, int& error) {
   const int call = ++calls_[Index(op)];
   critical_ = criterr::kNone;
   auto fault = std::find_if(faults_.begin(), faults_.end(),
                             [&](const Fault& f) { return f.op == op && f.call == call; });
   injectedLast_ = fault != faults_.end();
+  struck_.reset();
   if (!injectedLast_) return false;
+  struck_ = *fault;
   error = fault->error;
   critical_ = fault->critical;
   // A call ended by the critical-error path leaves DOS's extended error at 19 + the number.
@@ -47,15 +53,31 @@ int FaultyDos::Read(std::uint16_t handle, void* buffer, std::uint32_t count, std
 }
 
 int FaultyDos::Write(std::uint16_t handle, const void* data, std::uint32_t count, std::uint32_t& written) {
+  writeCounts_.push_back(count);
   int error = 0;
   if (!Strike(DosOp::Write, error)) return inner_.Write(handle, data, count, written);
   written = 0;
+  if (struck_->passed < 0) return error;
+  const auto k = static_cast<std::uint32_t>(std::min<std::int64_t>(struck_->passed, count));
+  // A write of no bytes would cut the file, which the caller did not ask for.
+  if (k > 0 && inner_.Write(handle, data, k, written) != doserr::kOk) written = 0;
+  if (error == doserr::kOk) injectedLast_ = false;  // a short write is no error of its own
   return error;
 }
 
-int FaultyDos::Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) {
+int FaultyDos::Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) {
   int error = 0;
   return Strike(DosOp::Seek, error) ? error : inner_.Seek(handle, method, offset, position);
+}
+
+int FaultyDos::CreateTemp(std::string_view beside, std::string& name, std::uint16_t& handle) {
+  int error = 0;
+  return Strike(DosOp::CreateTemp, error) ? error : inner_.CreateTemp(beside, name, handle);
+}
+
+int FaultyDos::Replace(std::string_view from, std::string_view to) {
+  int error = 0;
+  return Strike(DosOp::Replace, error) ? error : inner_.Replace(from, to);
 }
 
 int FaultyDos::Delete(std::string_view path) {

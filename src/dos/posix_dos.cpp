@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "dos/short_names.h"
@@ -30,6 +32,27 @@ std::string Parent(const std::string& host) {
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+
+// The last component of a Linux path ("" for one that ends in "/").
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The directory part of a Linux path, with its final "/" ("" for a bare name).
+std::string DirPart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+}
+
+// The path with every link and "." or ".." resolved, when it names something.
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
 
 // Offsets of the advisory lock bytes, far past any data a DOS program could address.
 constexpr off_t kLockBase = 0x7FFFFFFF00000000;
@@ -215,6 +238,21 @@ int PosixDos::ResolveDir(const ParsedPath& path, std::size_t count, std::string&
 }
 
 int PosixDos::ResolveFile(std::string_view path, Target& target) {
+  if (paths_ == Paths::kLinux) {
+    if (path.empty()) return Fail(doserr::kFileNotFound);
+    target.host = std::string(path);
+    target.name = BaseName(path);
+  } else if (int error = ResolveDosFile(path, target)) {
+    return error;
+  }
+  // A dangling symbolic link, a device, a FIFO or a socket does not exist.
+  if (::stat(target.host.c_str(), &target.st) != 0)
+    return errno == ENOENT || errno == ELOOP ? Fail(doserr::kFileNotFound) : FromErrno(errno, IoKind::kLookup);
+  if (!IsFileOrDir(target.st)) return Fail(doserr::kFileNotFound);
+  return doserr::kOk;
+}
+
+int PosixDos::ResolveDosFile(std::string_view path, Target& target) {
   ParsedPath parsed(path);
   if (parsed.parts.empty()) return Fail(parsed.absolute || parsed.badDrive ? doserr::kPathNotFound : doserr::kFileNotFound);
   std::string dir;
@@ -229,10 +267,6 @@ int PosixDos::ResolveFile(std::string_view path, Target& target) {
     target.host = Join(dir, entry->host);
     target.name = entry->host;
   }
-  // A dangling symbolic link, a device, a FIFO or a socket does not exist.
-  if (::stat(target.host.c_str(), &target.st) != 0)
-    return errno == ENOENT || errno == ELOOP ? Fail(doserr::kFileNotFound) : FromErrno(errno, IoKind::kLookup);
-  if (!IsFileOrDir(target.st)) return Fail(doserr::kFileNotFound);
   return doserr::kOk;
 }
 
@@ -250,7 +284,7 @@ FindEntry PosixDos::MakeEntry(std::string dosName, const Target& target) {
         ::faccessat(relative ? target.dirFd : AT_FDCWD, (relative ? target.name : target.host).c_str(), W_OK,
                     AT_EACCESS) != 0)
       entry.attr |= dosattr::kReadOnly;
-    entry.size = static_cast<std::uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
+    entry.size = static_cast<std::uint64_t>(st.st_size);
   }
   if (!target.name.empty() && target.name[0] == '.' && target.name != "." && target.name != "..")
     entry.attr |= dosattr::kHidden;
@@ -366,6 +400,10 @@ bool AnyEntrySpelled(const std::string& dir, std::string_view name) {
 
 int PosixDos::CreateNew(std::string_view path, std::uint16_t& handle) {
   Begin();
+  if (paths_ == Paths::kLinux) {
+    if (path.empty()) return Fail(doserr::kPathNotFound);
+    return CreateHost(std::string(path), handle);
+  }
   ParsedPath parsed(path);
   if (parsed.parts.empty()) return Fail(doserr::kPathNotFound);
   const std::string& name = parsed.parts.back();
@@ -377,13 +415,92 @@ int PosixDos::CreateNew(std::string_view path, std::uint16_t& handle) {
   // any other kind of entry (a device, a FIFO), which the listings leave out: /DEV/FULL must
   // never become a new file beside /dev/full.
   if (Find(dir, name) || AnyEntrySpelled(dir, name)) return Fail(doserr::kFileExists);
+  return CreateHost(Join(dir, name), handle);
+}
+
+int PosixDos::CreateHost(const std::string& host, std::uint16_t& handle) {
   int slot = FreeSlot();
   if (slot < 0) return Fail(doserr::kTooManyHandles);
-  int fd = ::open(Join(dir, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return FromErrno(errno, IoKind::kWrite);
-  Forget(dir);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kWrite);
+  if (paths_ == Paths::kDos) Forget(Parent(host));
   handles_[slot] = {fd, -1};
   handle = static_cast<std::uint16_t>(kFirstHandle + slot);
+  return doserr::kOk;
+}
+
+int PosixDos::ResolveReal(std::string_view path, std::string& host, bool& exists, struct stat& st) {
+  Target target;
+  const int error = ResolveFile(path, target);
+  exists = error == doserr::kOk;
+  if (error == doserr::kFileNotFound) {
+    // Nothing there yet: the place is the path itself.
+    if (paths_ == Paths::kLinux) {
+      host = std::string(path);
+      return doserr::kOk;
+    }
+    ParsedPath parsed(path);
+    std::string dir;
+    if (int failed = ResolveDir(parsed, parsed.parts.size() - 1, dir)) return failed;
+    host = Join(dir, parsed.parts.back());
+    return doserr::kOk;
+  }
+  if (error != doserr::kOk) return error;
+  const std::optional<std::string> real = RealPath(target.host);
+  if (!real) return FromErrno(errno, IoKind::kLookup);
+  host = *real;
+  st = target.st;
+  return doserr::kOk;
+}
+
+int PosixDos::CreateTemp(std::string_view beside, std::string& name, std::uint16_t& handle) {
+  Begin();
+  std::string real;
+  bool exists = false;
+  struct stat st {};
+  if (int error = ResolveReal(beside, real, exists, st)) return error;
+  if (exists && !S_ISREG(st.st_mode)) return Fail(doserr::kAccessDenied);
+  const std::string dir = DirPart(real);
+  std::optional<std::string> dosDir;
+  if (paths_ == Paths::kDos && !(dosDir = DosDirOf(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir)))
+    return Fail(doserr::kPathNotFound);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char base[16];
+    std::snprintf(base, sizeof base, "TVX%05X.TMP", static_cast<unsigned>(::getpid() * 100 + tempSerial_++) & 0xFFFFF);
+    if (paths_ == Paths::kDos && AnyEntrySpelled(dir, base)) continue;
+    const int error = CreateHost(dir + base, handle);
+    if (error == doserr::kFileExists) continue;
+    if (error != doserr::kOk) return error;
+    if (exists) {
+      // Never more open than the file it is to replace, not even while it is written.
+      // The owner and group where the process may set them, else the group alone, else neither.
+      const int fd = handles_[handle - kFirstHandle].fd;
+      const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+      static_cast<void>(owned);
+      ::fchmod(fd, st.st_mode & 0777);
+    }
+    name = paths_ == Paths::kLinux ? dir + base : *dosDir + base;
+    return doserr::kOk;
+  }
+  return Fail(doserr::kFileExists);
+}
+
+int PosixDos::Replace(std::string_view from, std::string_view to) {
+  Begin();
+  Target source;
+  if (int error = ResolveFile(from, source)) return error;
+  if (!S_ISREG(source.st.st_mode)) return Fail(doserr::kAccessDenied);
+  std::string host;
+  bool exists = false;
+  struct stat st {};
+  if (int error = ResolveReal(to, host, exists, st)) return error;
+  struct stat link {};
+  if (::lstat(host.c_str(), &link) == 0 && !S_ISREG(link.st_mode)) return Fail(doserr::kAccessDenied);
+  if (::rename(source.host.c_str(), host.c_str()) != 0) return FromErrno(errno, IoKind::kWrite);
+  if (paths_ == Paths::kDos) {
+    Forget(Parent(source.host));
+    Forget(Parent(host));
+  }
   return doserr::kOk;
 }
 
@@ -444,16 +561,14 @@ int PosixDos::Write(std::uint16_t handle, const void* data, std::uint32_t count,
   return doserr::kOk;
 }
 
-int PosixDos::Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) {
+int PosixDos::Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) {
   Begin();
   int* fd = Slot(handle);
   if (fd == nullptr) return Fail(doserr::kInvalidHandle);
   if (method < 0 || method > 2) return Fail(doserr::kInvalidFunction);
-  // From the start DOS takes the offset as unsigned; from elsewhere as signed.
-  off_t off = method == 0 ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
-  off_t result = ::lseek(*fd, off, method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END);
+  off_t result = ::lseek(*fd, static_cast<off_t>(offset), method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END);
   if (result < 0) return errno == EINVAL ? Fail(doserr::kInvalidFunction) : FromErrno(errno, IoKind::kRead);
-  position = static_cast<std::uint32_t>(std::min<off_t>(result, UINT32_MAX));
+  position = static_cast<std::uint64_t>(result);
   return doserr::kOk;
 }
 
@@ -464,13 +579,24 @@ int PosixDos::Delete(std::string_view path) {
   if (S_ISDIR(target.st.st_mode) || (MakeEntry("", target).attr & dosattr::kReadOnly))
     return Fail(doserr::kAccessDenied);
   if (::unlink(target.host.c_str()) != 0) return FromErrno(errno, IoKind::kWrite);
-  Forget(Parent(target.host));
+  if (paths_ == Paths::kDos) Forget(Parent(target.host));
   return doserr::kOk;
 }
 
 int PosixDos::FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state, FindEntry& found) {
   Begin();
   state = FindState{};
+  if (paths_ == Paths::kLinux) {
+    // The entry the path names, as stat(2) sees it; no pattern.
+    Target target;
+    if (int error = ResolveFile(spec, target)) return error;
+    FindEntry entry = MakeEntry(target.name, target);
+    if (entry.attr & (dosattr::kHidden | dosattr::kDirectory) & ~attrMask) return Fail(doserr::kFileNotFound);
+    state.matches.push_back(std::move(entry));
+    found = state.matches[0];
+    state.next = 1;
+    return doserr::kOk;
+  }
   std::size_t split = spec.find_last_of("\\/:");
   std::string_view dirPart = split == std::string_view::npos ? std::string_view() : spec.substr(0, split + 1);
   std::string_view name = split == std::string_view::npos ? spec : spec.substr(split + 1);
@@ -559,6 +685,10 @@ int PosixDos::GetCurrentDir(int drive, std::string& dir) {
 
 int PosixDos::ChangeDir(std::string_view path) {
   Begin();
+  if (paths_ == Paths::kLinux) {
+    if (::chdir(std::string(path).c_str()) == 0) return doserr::kOk;
+    return errno == ENOENT ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kLookup);
+  }
   ParsedPath parsed(path);
   if (path.empty()) return Fail(doserr::kPathNotFound);
   std::string host;
@@ -576,6 +706,82 @@ int PosixDos::DiskSize(int drive, std::uint32_t& bytes) {
   unsigned long long total = static_cast<unsigned long long>(fs.f_blocks) * fs.f_frsize;
   bytes = static_cast<std::uint32_t>(std::min<unsigned long long>(total, INT32_MAX));
   return doserr::kOk;
+}
+
+std::optional<std::string> PosixDos::DosNameIn(const std::string& dirHost, const std::string& name) {
+  int error = 0;
+  if (const Listing* listing = List(dirHost, error)) {
+    auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), name,
+                               [](const DirEntry& e, const std::string& n) { return e.host < n; });
+    if (it != listing->entries.end() && it->host == name) return it->dos;
+    return std::nullopt;
+  }
+  // A directory that may be passed through but not read takes its names as they are.
+  return name;
+}
+
+std::optional<std::string> PosixDos::DosDirOf(const std::string& realDirHost) {
+  std::string out = "C:\\", walked = "/";
+  for (std::size_t start = 1; start < realDirHost.size();) {
+    std::size_t end = realDirHost.find('/', start);
+    if (end == std::string::npos) end = realDirHost.size();
+    const std::string part = realDirHost.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::optional<std::string> dosName = DosNameIn(walked, part);
+    if (!dosName) return std::nullopt;
+    out += *dosName + "\\";
+    walked = Join(walked, part);
+  }
+  return out;
+}
+
+std::optional<std::string> PosixDos::HostPathOf(std::string_view dosPath) {
+  Begin();
+  Target target;
+  if (ResolveDosFile(dosPath, target) != doserr::kOk) return std::nullopt;
+  if (::stat(target.host.c_str(), &target.st) != 0 || !IsFileOrDir(target.st)) return std::nullopt;
+  return target.host;
+}
+
+std::optional<std::string> PosixDos::SpellingFor(std::string_view linuxPath, std::string_view typed) {
+  const std::string named(linuxPath);
+  struct stat st {}, reachedSt {};
+  if (::lstat(named.c_str(), &st) != 0) return std::string(typed);  // a DOS name, a pattern or nothing
+  const bool entry = ::stat(named.c_str(), &st) == 0 && IsFileOrDir(st);
+  // A pattern is a pattern to the viewer, even when a file has that name.
+  const std::optional<std::string> reached = HasWildcard(typed) ? std::nullopt : HostPathOf(typed);
+  auto reachesNamed = [&](const std::optional<std::string>& host) {
+    return entry && host && ::stat(host->c_str(), &reachedSt) == 0 && reachedSt.st_dev == st.st_dev &&
+           reachedSt.st_ino == st.st_ino;
+  };
+  if (reachesNamed(reached)) return std::string(typed);
+  if (entry) {
+    const std::optional<std::string> alias = DosPathOf(linuxPath);
+    if (alias && reachesNamed(HostPathOf(*alias))) return alias;
+  }
+  // Never another file than the one named.
+  if (reached) return std::nullopt;
+  return std::string(typed);
+}
+
+std::optional<std::string> PosixDos::DosPathOf(std::string_view linuxPath) {
+  std::string path(linuxPath);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string base = BaseName(path), dir = DirPart(path);
+  if (base.empty() || base == "." || base == "..") {
+    // A directory by its place: the DOS names on the way to it.
+    const std::optional<std::string> real = RealPath(path);
+    std::optional<std::string> dos = real ? DosDirOf(*real) : std::nullopt;
+    if (dos && dos->size() > 3) dos->pop_back();
+    return dos;
+  }
+  const std::optional<std::string> realDir = RealPath(dir.empty() ? "." : dir);
+  if (!realDir) return std::nullopt;
+  const std::optional<std::string> name = DosNameIn(*realDir, base);
+  if (!name || dir.empty()) return name;
+  const std::optional<std::string> dosDir = DosDirOf(*realDir);
+  return dosDir ? std::optional<std::string>(*dosDir + *name) : std::nullopt;
 }
 
 }  // namespace tavix

@@ -19,13 +19,16 @@ namespace tavix {
 // and also accept a component spelled as its host name, so long names typed by the user work.
 // Only regular files and directories exist: devices, FIFOs and sockets are never listed nor
 // opened.
+// With Linux paths, the batch modes' way, every path is a Linux path opened as given, as cat
+// opens it: no drive, no case folding, no aliases, and a backslash is part of a name.
 class PosixDos : public Dos {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 250;  // handles 5 .. 254; the next open gives error 4
   static constexpr std::size_t kCachedDirectories = 32;
+  enum class Paths { kDos, kLinux };
 
-  PosixDos() = default;
+  explicit PosixDos(Paths paths = Paths::kDos) : paths_(paths) {}
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
   ~PosixDos() override;  // closes the handles still open
@@ -35,8 +38,10 @@ class PosixDos : public Dos {
   int Close(std::uint16_t handle) override;
   int Read(std::uint16_t handle, void* buffer, std::uint32_t count, std::uint32_t& got) override;
   int Write(std::uint16_t handle, const void* data, std::uint32_t count, std::uint32_t& written) override;
-  int Seek(std::uint16_t handle, int method, std::int32_t offset, std::uint32_t& position) override;
+  int Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) override;
   int Delete(std::string_view path) override;
+  int CreateTemp(std::string_view beside, std::string& name, std::uint16_t& handle) override;
+  int Replace(std::string_view from, std::string_view to) override;
   int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state, FindEntry& found) override;
   int FindNext(FindState& state, FindEntry& found) override;
   int CurrentDrive() override { return 2; }
@@ -46,6 +51,20 @@ class PosixDos : public Dos {
   int DiskSize(int drive, std::uint32_t& bytes) override;
   int ExtendedError() override { return extended_; }
   int CriticalError() override { return critical_; }
+
+  // For the viewer's command line, on DOS paths. The host path of the file or directory a DOS
+  // path reaches, if any.
+  std::optional<std::string> HostPathOf(std::string_view dosPath);
+  // A DOS path that reaches exactly what a Linux path names: its DOS name in the current
+  // directory for a bare name, else C:\ and the DOS name of each directory on its way (links
+  // resolved) and its own; aliases wherever the names need them.
+  std::optional<std::string> DosPathOf(std::string_view linuxPath);
+  // The DOS path for the viewer to take for a Linux path from its command line, given the
+  // path `typed` the viewer reads there (the Linux path in DOS form, upper-cased): `typed`
+  // when it reaches what the Linux path names, or when that names no file or directory and
+  // `typed` reaches nothing else; else its DOS path through aliases. Nothing when only another
+  // file could be reached.
+  std::optional<std::string> SpellingFor(std::string_view linuxPath, std::string_view typed);
 
  private:
   enum class IoKind { kLookup, kRead, kWrite };
@@ -76,8 +95,16 @@ class PosixDos : public Dos {
   void Forget(const std::string& dirHost);
   std::optional<DirEntry> Find(const std::string& dirHost, std::string_view component);
   int ResolveDir(const ParsedPath& path, std::size_t count, std::string& host);
+  // What a path names, in the way the paths are taken; it must exist as a file or directory.
   int ResolveFile(std::string_view path, Target& target);
+  int ResolveDosFile(std::string_view path, Target& target);
+  // The host path of what `path` names, through links, for files that take another's place;
+  // `exists` tells whether it names anything.
+  int ResolveReal(std::string_view path, std::string& host, bool& exists, struct stat& st);
+  std::optional<std::string> DosNameIn(const std::string& dirHost, const std::string& name);
+  std::optional<std::string> DosDirOf(const std::string& realDirHost);
   int CurrentHostDir(std::string& host);
+  int CreateHost(const std::string& host, std::uint16_t& handle);
   struct Handle {
     int fd = -1;
     int lockFd = -1;  // a readable description of a write-only handle's file, for its locks
@@ -92,7 +119,9 @@ class PosixDos : public Dos {
   std::map<std::pair<dev_t, ino_t>, Listing> listings_;
   // Aliases handed out per directory in this run, kept when its listing is dropped.
   std::map<std::pair<dev_t, ino_t>, std::map<std::string, std::string>> aliases_;
+  Paths paths_;
   std::uint64_t useClock_ = 0;
+  unsigned tempSerial_ = 0;
   int critical_ = criterr::kNone;
   int extended_ = 0;
 };

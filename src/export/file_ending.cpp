@@ -24,6 +24,13 @@ EndingFlags EndingFlagsOf(std::string_view lastThree) {
   return flags;
 }
 
+EndingFlags RecordEndingFlagsOf(std::string_view lastThree) {
+  EndingFlags flags;
+  flags.endOfFile = flags.record = true;
+  flags.crLf = lastThree.size() == 3 && lastThree[2] == kEof && IsCrLfPair(lastThree[0], lastThree[1]);
+  return flags;
+}
+
 std::string EndOfFileLabel(const EndingFlags& flags) { return flags.endOfFile ? "Remove EOF" : "Add an EOF"; }
 
 std::string CrLfLabel(const EndingFlags& flags) { return flags.crLf ? "Remove CR/LF" : "Insert CR/LF"; }
@@ -45,7 +52,7 @@ std::string FormatTime(int hour, int minute, int second) {
   return TwoDigitField(hour) + ":" + TwoDigitField(minute) + ":" + TwoDigitField(second);
 }
 
-std::string FormatSize(std::uint32_t size) {
+std::string FormatSize(std::uint64_t size) {
   const std::string digits = std::to_string(size);
   std::string text;
   for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -9,6 +9,7 @@ namespace tavix {
 struct EndingFlags {
   bool endOfFile = false;  // exactly one byte 26 at the very end
   bool crLf = false;       // CR and LF, either order, before the mark or at the end
+  bool record = false;     // the mark is a SAUCE record's, which follows it: the text ends before
   bool operator==(const EndingFlags&) const = default;
 };
 
@@ -18,6 +19,9 @@ inline constexpr std::string_view kUnreadLastBytes = "   ";
 
 // From the buffer of the file's last three bytes.
 EndingFlags EndingFlagsOf(std::string_view lastThree);
+// For a file with a SAUCE record, from the last three bytes of its text and the record's mark:
+// the mark is there, and the text ends with the pair or not.
+EndingFlags RecordEndingFlagsOf(std::string_view lastThree);
 
 std::string EndOfFileLabel(const EndingFlags& flags);  // "Remove EOF" or "Add an EOF"
 std::string CrLfLabel(const EndingFlags& flags);       // "Remove CR/LF" or "Insert CR/LF"
@@ -30,7 +34,7 @@ std::string FormatDate(int year, int month, int day);     // MM/DD/YY
 std::string FormatTime(int hour, int minute, int second); // HH:MM:SS
 // Right-aligned in 12 with a comma between every three digits; a figure that needs more
 // (1,000,000,000 and above) comes out whole and longer.
-std::string FormatSize(std::uint32_t size);
+std::string FormatSize(std::uint64_t size);
 std::string FormatAttributes(int attr);                   // R H S A, right-aligned in 5
 
 }  // namespace tavix

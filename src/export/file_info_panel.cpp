@@ -55,7 +55,7 @@ void ShowDetails(Console& con, const std::string& name) {
   Value(con, FormatName(name), 6, 39);
   Value(con, FormatDate(info.year, info.month, info.day), 7, 43);
   Value(con, FormatTime(info.hour, info.minute, info.second), 8, 43);
-  const std::string size = FormatSize(info.sizeLow | static_cast<std::uint32_t>(info.sizeHigh) << 16);
+  const std::string size = FormatSize(info.size);
   Value(con, size, 9, kValuesEnd + 1 - static_cast<int>(size.size()));
   Value(con, FormatAttributes(info.attr), 10, 46);
 }
@@ -65,11 +65,10 @@ bool ReadFlags(Console& con, const std::string& name, EndingFlags& flags) {
   int handle = 0, error = 0;
   con.files.OpenFile(name, 2, 1, handle, error);
   if (error != 0) return false;
-  std::int32_t length = 0;
-  std::string last;
-  error = ReadEnding(con.files, con.machine.Disk(), handle, length, last);
+  FileEnding ending;
+  error = ReadEnding(con.files, con.machine.Disk(), handle, ending);
   con.files.CloseFile(handle);
-  flags = EndingFlagsOf(last);
+  flags = ending.flags;
   return error == 0;
 }
 

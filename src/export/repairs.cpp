@@ -1,9 +1,13 @@
 #include "export/repairs.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tavix {
 namespace {
 
 constexpr std::string_view kMark = "\x1A";
+constexpr std::uint32_t kCopyBlock = 64 * 1024;
 
 // A failing DOS call as FileServices reports it: a critical error shows as 19 + its number.
 int CallError(Dos& dos, int result) {
@@ -13,11 +17,41 @@ int CallError(Dos& dos, int result) {
 
 // FileServices' seeks drop their result, and a write after a seek that failed would land at
 // the start of the file; every write here goes through this checked seek instead.
-int SeekAt(Dos& dos, int handle, int method, std::int32_t offset, std::int32_t& position) {
-  std::uint32_t reached = 0;
+int SeekAt(Dos& dos, int handle, int method, std::int64_t offset, std::int64_t& position) {
+  std::uint64_t reached = 0;
   const int error = CallError(dos, dos.Seek(static_cast<std::uint16_t>(handle), method, offset, reached));
-  if (error == 0) position = static_cast<std::int32_t>(reached);
+  if (error == 0) position = static_cast<std::int64_t>(reached);
   return error;
+}
+
+int SeekExactly(Dos& dos, int handle, std::int64_t offset) {
+  std::int64_t position = -1;
+  if (int error = SeekAt(dos, handle, 0, offset, position)) return error;
+  return position == offset ? 0 : doserr::kInvalidFunction;
+}
+
+int WriteAll(Dos& dos, int handle, std::string_view bytes) {
+  if (bytes.empty()) return 0;  // a write of nothing would cut the file
+  std::uint32_t written = 0;
+  const int error = CallError(
+      dos, dos.Write(static_cast<std::uint16_t>(handle), bytes.data(), static_cast<std::uint32_t>(bytes.size()), written));
+  if (error != 0) return error;
+  return written == bytes.size() ? 0 : repairerr::kShortWrite;
+}
+
+// Bytes [begin, end) of one open file to the end of another.
+int CopyRange(Dos& dos, int from, int to, std::int64_t begin, std::int64_t end) {
+  if (int error = SeekExactly(dos, from, begin)) return error;
+  std::vector<char> block(kCopyBlock);
+  for (std::int64_t at = begin; at < end;) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(kCopyBlock, end - at));
+    std::uint32_t got = 0;
+    if (int error = CallError(dos, dos.Read(static_cast<std::uint16_t>(from), block.data(), want, got))) return error;
+    if (got != want) return repairerr::kEndingChanged;  // it got shorter meanwhile
+    if (int error = WriteAll(dos, to, std::string_view(block.data(), got))) return error;
+    at += got;
+  }
+  return 0;
 }
 
 struct OpenFile {
@@ -25,21 +59,37 @@ struct OpenFile {
   Dos& dos;
   int handle;
 
-  int WriteAt(std::int32_t offset, std::string_view bytes) {
-    std::int32_t position = -1;
-    if (int error = SeekAt(dos, handle, 0, offset, position)) return error;
-    if (position != offset) return doserr::kInvalidFunction;
+  int WriteAt(std::int64_t offset, std::string_view bytes) {
+    if (int error = SeekExactly(dos, handle, offset)) return error;
     int count = 0, status = 0;
     files.WriteText(handle, bytes, count, status);
     return status == -1 ? repairerr::kShortWrite : status;
   }
 
-  int Shorten(std::int32_t length) {
+  int Shorten(std::int64_t length) {
     int error = 0;
     files.SetLength(handle, length, error);
     return error;
   }
 };
+
+// Text, pair and record of a file with a SAUCE record, written to a new file that then takes
+// the old one's place: the record moves with the text's end, and a failure at any step leaves
+// the old file whole.
+int RewriteAroundRecord(OpenFile& old, std::string_view name, const FileEnding& e, bool insert) {
+  Dos& dos = old.dos;
+  std::string temp;
+  std::uint16_t out = 0;
+  if (int error = CallError(dos, dos.CreateTemp(name, temp, out))) return error;
+  int error = CopyRange(dos, old.handle, out, 0, insert ? e.textEnd : e.textEnd - 2);
+  if (error == 0 && insert) error = WriteAll(dos, out, "\r\n");
+  if (error == 0) error = CopyRange(dos, old.handle, out, e.textEnd, e.length);
+  const int closed = CallError(dos, dos.Close(out));
+  if (error == 0) error = closed;
+  if (error == 0) error = CallError(dos, dos.Replace(temp, name));
+  if (error != 0) dos.Delete(temp);
+  return error;
+}
 
 // Opens the file, checks that its ending is the one the flags describe, runs the change and
 // closes the file again.
@@ -48,39 +98,46 @@ int Repair(FileServices& files, Dos& dos, std::string_view name, EndingFlags fla
   int handle = 0, error = 0;
   files.OpenFile(name, 2, 1, handle, error);
   if (error != 0) return error;
-  std::int32_t n = 0;
-  std::string last;
-  error = ReadEnding(files, dos, handle, n, last);
-  if (error == 0 && EndingFlagsOf(last) != flags) error = repairerr::kEndingChanged;
+  FileEnding ending;
+  error = ReadEnding(files, dos, handle, ending);
+  if (error == 0 && ending.flags != flags) error = repairerr::kEndingChanged;
   OpenFile file{files, dos, handle};
-  if (error == 0) error = change(file, n, last);
+  if (error == 0) error = change(file, ending);
   const int closed = CallError(dos, dos.Close(static_cast<std::uint16_t>(handle)));
   return error != 0 ? error : closed;
 }
 
 }  // namespace
 
-int ReadEnding(FileServices& files, Dos& dos, int handle, std::int32_t& length, std::string& lastThree) {
-  lastThree = kUnreadLastBytes;
-  if (int error = SeekAt(dos, handle, 2, 0, length)) return error;
-  if (length < 3) return 0;
-  std::int32_t position = -1;
-  if (int error = SeekAt(dos, handle, 0, length - 3, position)) return error;
-  if (position != length - 3) return doserr::kInvalidFunction;
-  int count = 0, status = 0;
-  files.ReadText(handle, lastThree, count, status);
-  return status == -1 ? repairerr::kEndingChanged : status;
+int ReadEnding(FileServices& files, Dos& dos, int handle, FileEnding& ending) {
+  ending = FileEnding{};
+  if (int error = SeekAt(dos, handle, 2, 0, ending.length)) return error;
+  if (int error = CallError(dos, ReadSauce(dos, handle, ending.length, ending.sauce))) return error;
+  ending.textEnd = ending.sauce.found ? ending.sauce.markAt : ending.length;
+  // What is judged ends with the record's mark, or with the file.
+  const std::int64_t judged = ending.sauce.found ? ending.textEnd + 1 : ending.length;
+  if (judged >= 3) {
+    if (int error = SeekExactly(dos, handle, judged - 3)) return error;
+    int count = 0, status = 0;
+    files.ReadText(handle, ending.lastThree, count, status);
+    if (status != 0) return status == -1 ? repairerr::kEndingChanged : status;
+  }
+  ending.flags = ending.sauce.found ? RecordEndingFlagsOf(ending.lastThree) : EndingFlagsOf(ending.lastThree);
+  return 0;
 }
 
 int RepairEndOfFile(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags) {
-  return Repair(files, dos, name, flags, [&](OpenFile& file, std::int32_t n, const std::string&) {
+  if (flags.record) return repairerr::kRecordMark;
+  return Repair(files, dos, name, flags, [&](OpenFile& file, const FileEnding& e) {
     // One byte is written or not, a cut is made or not: either way one step, nothing between.
-    return flags.endOfFile ? file.Shorten(n - 1) : file.WriteAt(n, kMark);
+    return flags.endOfFile ? file.Shorten(e.length - 1) : file.WriteAt(e.length, kMark);
   });
 }
 
 int RepairCrLf(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags) {
-  return Repair(files, dos, name, flags, [&](OpenFile& file, std::int32_t n, const std::string& last) {
+  return Repair(files, dos, name, flags, [&](OpenFile& file, const FileEnding& e) {
+    const std::int64_t n = e.length;
+    if (flags.record) return RewriteAroundRecord(file, name, e, !flags.crLf);
     if (flags.crLf && !flags.endOfFile) return file.Shorten(n - 2);  // a cut is one step
     if (!flags.crLf && !flags.endOfFile) {
       // A pair only partly appended is cut off again at the old length.
@@ -100,7 +157,7 @@ int RepairCrLf(FileServices& files, Dos& dos, std::string_view name, EndingFlags
     int error = file.WriteAt(n - 3, kMark);
     if (error != 0) return error;
     error = file.Shorten(n - 2);
-    if (error != 0) file.WriteAt(n - 3, last.substr(0, 1));
+    if (error != 0) file.WriteAt(n - 3, e.lastThree.substr(0, 1));
     return error;
   });
 }

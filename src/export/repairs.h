@@ -6,6 +6,7 @@
 #include "console/file_services.h"
 #include "dos/dos.h"
 #include "export/file_ending.h"
+#include "export/sauce.h"
 
 namespace tavix {
 
@@ -13,17 +14,31 @@ namespace tavix {
 namespace repairerr {
 inline constexpr int kEndingChanged = -1;  // the file no longer ends as the flags said
 inline constexpr int kShortWrite = -2;     // the disk took only part of the bytes
+inline constexpr int kRecordMark = -3;     // the mark belongs to a SAUCE record: it stays
 }  // namespace repairerr
 
-// The length of an open file and its last three bytes (kUnreadLastBytes when it is shorter
-// than three). Leaves the file positioned anywhere. 0 or the failing step's error.
-int ReadEnding(FileServices& files, Dos& dos, int handle, std::int32_t& length, std::string& lastThree);
+// How an open file ends. With a SAUCE record the text ends before the record's mark, and it
+// is that text's ending which counts.
+struct FileEnding {
+  std::int64_t length = 0;   // the whole file
+  std::int64_t textEnd = 0;  // the record's mark, or the length
+  // The last three bytes of the file, or of the text and the record's mark; kUnreadLastBytes
+  // when there are fewer.
+  std::string lastThree = std::string(kUnreadLastBytes);
+  EndingFlags flags;
+  SauceRecord sauce;
+};
+
+// How an open file ends. Leaves the file positioned anywhere. 0 or the failing step's error.
+int ReadEnding(FileServices& files, Dos& dos, int handle, FileEnding& ending);
 
 // The end-of-file repair (add the mark or remove it) and the CR/LF repair (insert the pair
 // before any mark, or remove it), chosen by the flags the panel showed. The file is opened
 // for reading and writing, denying others, and its ending is checked against the flags before
-// anything is written. Return 0, or the error of the step that failed, in which case the file
-// keeps its old ending (or, when only the final close failed, has the new one).
+// anything is written. A record's mark is never removed (kRecordMark). A file with a record
+// is written anew beside the old one, which it replaces only once complete; the others change
+// in place at their end. Return 0, or the error of the step that failed, in which case the
+// file keeps its old ending (or, when only the final close failed, has the new one).
 int RepairEndOfFile(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags);
 int RepairCrLf(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags);
 

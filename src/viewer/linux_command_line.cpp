@@ -1,6 +1,27 @@
 #include "viewer/linux_command_line.h"
 
+#include "viewer/command_tail.h"
+
 namespace tavix {
+namespace {
+
+// An argument as a message may show it: control characters, C1 ones in UTF-8 too, as "?".
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c < 32 || c == 127 || c1) {
+      out += '?';
+      i += c1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string UnixPathToDos(std::string_view path) {
   const bool dosForm = path.find('\\') != std::string_view::npos ||
@@ -15,7 +36,8 @@ std::string UnixPathToDos(std::string_view path) {
 }
 
 LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
-                                       const std::function<bool(const std::string&)>& pathExists) {
+                                       const std::function<bool(const std::string&)>& pathExists,
+                                       const DosSpelling& spelling) {
   LinuxCommandLine cl;
   std::string spec;
   bool haveSpec = false;
@@ -43,6 +65,15 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
     if (!haveSpec) {
       spec = UnixPathToDos(a);
       haveSpec = true;
+      if (!spelling) continue;
+      const std::string typed = ReadCommandTail(spec).fileSpec;
+      const std::optional<std::string> dos = spelling(a, typed);
+      if (!dos) {
+        cl.action = LinuxCommandLine::kUsageError;
+        cl.error = "no DOS name reaches '" + Shown(a) + "' without reaching another file";
+        return cl;
+      }
+      if (*dos != typed) spec = *dos;
     }
   }
   cl.tail = spec;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,18 @@ struct LinuxCommandLine {
   std::string error;  // for kUsageError
 };
 
+// The DOS path the viewer is to read for a Unix path from the command line, given the one it
+// would read (`typed`, upper-cased); nothing when no DOS path reaches what it names but another
+// file could be reached. PosixDos::SpellingFor is the one on the real disk.
+using DosSpelling = std::function<std::optional<std::string>(const std::string& unixPath, const std::string& typed)>;
+
 // Turns argv (without the program name) into the DOS command tail. `pathExists` tells
-// whether a Unix path names something, so that "/M" can be told from "/mnt".
+// whether a Unix path names something, so that "/M" can be told from "/mnt"; `spelling`,
+// when given, makes the file specification reach exactly the file the Unix path names, also
+// where DOS cannot spell its name (through its alias).
 LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
-                                       const std::function<bool(const std::string&)>& pathExists);
+                                       const std::function<bool(const std::string&)>& pathExists,
+                                       const DosSpelling& spelling = {});
 
 // A Unix path as a DOS path: "gen/welcome" -> "gen\welcome", "/home/x" -> "C:\home\x".
 // An argument already in DOS form (a drive, or backslashes) is kept.

@@ -33,8 +33,11 @@ bool Tavix::LoadStep() {
     return false;
   }
 
-  std::string name = state_.fileSpec;
-  if (!state_.direct) {
+  // Named on the command line, in UTF-8; otherwise by its DOS names.
+  std::string name;
+  if (state_.direct) {
+    name = TitleName(state_.fileSpec);
+  } else {
     std::string drive(1, ' ');
     con_.drives.GetDrive(drive);
     std::string dir(64, ' ');
@@ -74,7 +77,8 @@ void Tavix::ShowLoadFailure(int code) {
     titleRow = con_.machine.GetCursor().row;
   }
   const int scrollsAtTitle = text_.Scrolls();
-  DrawTitleBar(con_, std::string_view(state_.fileSpec).substr(0, 41), titleRow);
+  const std::string name = state_.direct ? TitleName(state_.fileSpec) : state_.fileSpec;
+  DrawTitleBar(con_, std::string_view(name).substr(0, 41), titleRow);
 
   int messageRow = 12;
   if (state_.direct) {

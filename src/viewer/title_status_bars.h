@@ -15,4 +15,9 @@ void DrawStatusBar(Console& con);
 // A number right-aligned in 5 columns; of a longer number the last 5 digits.
 std::string NumberField(long n);
 
+// A name from the Linux command line (UTF-8) as the title line shows it: in code page 437,
+// in upper case where the code page has the capital, with "?" for a character it lacks and
+// for a byte that is not UTF-8.
+std::string TitleName(std::string_view utf8);
+
 }  // namespace tavix

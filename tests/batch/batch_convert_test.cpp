@@ -168,7 +168,7 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
 TEST(BatchConvert, StandardOutputThatCannotTakeTheBytesIsAFailure) {
   TempDir dir;
   dir.Write("doc", "x");
-  PosixDos dos;
+  PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;
   streams.out = ::open("/dev/full", O_WRONLY);
   char errName[] = "/tmp/tavix-batch-err-XXXXXX";
@@ -185,7 +185,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
   dir.Write("doc", std::string(300'000, 'x'));
   dir.Write("kept", "old");
   for (const char* dest : {"new", "kept"}) {
-    PosixDos posix;
+    PosixDos posix(PosixDos::Paths::kLinux);
     FaultyDos dos(posix);
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});

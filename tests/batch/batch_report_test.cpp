@@ -65,14 +65,15 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   const std::size_t cut = run.out.find('\n');
   const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
   EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");
-  EXPECT_NE(first.find("\t140\tA\tNo\tNo\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"),
+  // The text before the record ends with CR LF, and the mark is the record's.
+  EXPECT_NE(first.find("\t140\tA\tYes\tYes\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"),
             std::string::npos) << first;
   EXPECT_EQ(second.substr(0, 21), "plain file\tplain file") << second;
   EXPECT_NE(second.find("\t11\tA\tYes\tYes\t\t\t\n"), std::string::npos) << second;
 
   run = testing::Run({"--info", "--json", "sauced.pcb", "plain file"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("\"size\":140,\"size_text\":\"140\",\"attributes\":\"A\",\"eof\":false,\"crlf\":false,"
+  EXPECT_NE(run.out.find("\"size\":140,\"size_text\":\"140\",\"attributes\":\"A\",\"eof\":true,\"crlf\":true,"
                          "\"sauce\":{\"title\":\"Title \\\"quoted\\\"\xE2\x98\xBA\",\"author\":\"Author\xCE\x98\","
                          "\"group\":\"Group\"}}\n"),
             std::string::npos) << run.out;

@@ -60,7 +60,7 @@ inline std::vector<std::string> DocumentLines(const std::string& bytes) {
 }
 
 inline BatchRun Run(const std::vector<std::string>& args, bool terminal = false) {
-  PosixDos dos;
+  PosixDos dos(PosixDos::Paths::kLinux);
   return RunWith(dos, args, terminal);
 }
 

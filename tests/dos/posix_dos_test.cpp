@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/temp_tree.h"
+#include "support/ownership.h"
 
 namespace tavix {
 namespace {
@@ -76,14 +77,17 @@ TEST_F(DosPosix, EveryNameOpensItsOwnFile) {
   Put("New User File.pcb", "long");
   ASSERT_EQ(::mkdir("Sub", 0755), 0);
   Put("Sub/inner.txt", "inner");
+  ASSERT_EQ(::mkdir("SUB", 0755), 0);
+  Put("SUB/inner.txt", "twin");
   const std::pair<const char*, const char*> cases[] = {
+      {"Sub\\inner.txt", "inner"},  {"SUB\\inner.txt", "twin"},     {"SUB~1\\INNER.TXT", "inner"},
       {"README", "upper"},          {"readme", "lower"},           {"README~1", "lower"},
       {"readme~1", "lower"},        {"ReadMe", "upper"},           {"NEWUSE~1.PCB", "long"},
-      {"new user file.PCB", "long"}, {"sub\\INNER.TXT", "inner"},   {"SUB/inner.txt", "inner"},
-      {"sub\\..\\readme", "lower"}, {".\\sub\\.\\inner.txt", "inner"},
+      {"new user file.PCB", "long"}, {"sub\\INNER.TXT", "twin"},    {"SUB/inner.txt", "twin"},
+      {"sub\\..\\readme", "lower"}, {".\\Sub\\.\\inner.txt", "inner"},
   };
   for (auto [path, text] : cases) EXPECT_EQ(ReadAll(path), text) << path;
-  EXPECT_EQ(ReadAll(DosRoot() + "\\SUB\\INNER.TXT"), "inner");
+  EXPECT_EQ(ReadAll(DosRoot() + "\\SUB\\INNER.TXT"), "twin");
   EXPECT_EQ(ReadAll("D:\\readme"), "error 3");
   EXPECT_EQ(ReadAll("nosuch\\readme"), "error 3");
   EXPECT_EQ(ReadAll("readme\\x"), "error 3");
@@ -187,7 +191,8 @@ TEST_F(DosPosix, SeekWriteAndTruncate) {
   Put("f", "0123456789");
   std::uint16_t handle = 0;
   ASSERT_EQ(dos.Open("f", 0x02, handle), 0);
-  std::uint32_t position = 0, n = 0;
+  std::uint64_t position = 0;
+  std::uint32_t n = 0;
   EXPECT_EQ(dos.Seek(handle, 2, -3, position), 0);
   EXPECT_EQ(position, 7u);
   EXPECT_EQ(dos.Write(handle, "X", 1, n), 0);
@@ -195,6 +200,131 @@ TEST_F(DosPosix, SeekWriteAndTruncate) {
   EXPECT_EQ(dos.Seek(handle, 3, 0, position), doserr::kInvalidFunction);
   dos.Close(handle);
   EXPECT_EQ(Slurp("f"), "0123456X");
+}
+
+TEST_F(DosPosix, SeeksAndSizesPastFourGibibytes) {
+  Put("big", "");
+  const off_t size = (5ll << 30) + 7;
+  if (::truncate("big", size) != 0) GTEST_SKIP() << "no sparse file of 5 GiB here";
+  FindState state;
+  FindEntry found;
+  ASSERT_EQ(dos.FindFirst("big", 0, state, found), 0);
+  EXPECT_EQ(found.size, static_cast<std::uint64_t>(size));
+  std::uint16_t handle = 0;
+  ASSERT_EQ(dos.Open("big", 0x02, handle), 0);
+  std::uint64_t position = 0;
+  std::uint32_t n = 0;
+  EXPECT_EQ(dos.Seek(handle, 2, -2, position), 0);
+  EXPECT_EQ(position, static_cast<std::uint64_t>(size - 2));
+  EXPECT_EQ(dos.Write(handle, "XY", 2, n), 0);
+  EXPECT_EQ(dos.Seek(handle, 0, 0x100000000, position), 0);
+  EXPECT_EQ(dos.Write(handle, "Z", 1, n), 0);
+  EXPECT_EQ(dos.Seek(handle, 0, -1, position), doserr::kInvalidFunction);
+  dos.Close(handle);
+  std::ifstream in("big", std::ios::binary);
+  std::string bytes(2, ' ');
+  in.seekg(size - 2).read(bytes.data(), 2);
+  EXPECT_EQ(bytes, "XY");
+  in.seekg(0xFFFFFFFF).read(bytes.data(), 2);
+  EXPECT_EQ(bytes, std::string("\0Z", 2));
+}
+
+// A file made to take another's place has that file's mode and, where the process may set
+// them, its owner and group from the start; the replacement is one rename, through a link to
+// what it points to, never over a directory or a device.
+TEST_F(DosPosix, TemporariesTakeTheirPlaceWhole) {
+  ASSERT_EQ(::mkdir("real", 0755), 0);
+  Put("real/Doc", "old");
+  const testing::Ownership owned{0604};
+  owned.Give("real/Doc");
+  ASSERT_EQ(::symlink("real/Doc", "link"), 0);
+  std::string temp;
+  std::uint16_t handle = 0;
+  ASSERT_EQ(dos.CreateTemp("LINK", temp, handle), 0);
+  // Beside the file the link points to, by a DOS path.
+  const std::optional<std::string> host = dos.HostPathOf(temp);
+  ASSERT_TRUE(host) << temp;
+  EXPECT_EQ(std::filesystem::path(*host).parent_path(), std::filesystem::canonical(root_ / "real"));
+  EXPECT_EQ(temp.substr(0, 3), "C:\\");
+  owned.Expect(*host);
+  std::uint32_t n = 0;
+  ASSERT_EQ(dos.Write(handle, "new", 3, n), 0);
+  ASSERT_EQ(dos.Close(handle), 0);
+  EXPECT_EQ(dos.Replace(temp, "link"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("link"));
+  EXPECT_EQ(Slurp("real/Doc"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("real"), {}), 1);
+
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(::mkdir("Dir", 0755), 0);
+  for (const char* target : {"pipe", "Dir"}) {
+    ASSERT_EQ(dos.CreateTemp("doc", temp, handle), 0) << target;
+    dos.Close(handle);
+    EXPECT_EQ(dos.Replace(temp, target), doserr::kAccessDenied) << target;
+    EXPECT_EQ(dos.Delete(temp), 0);
+  }
+  EXPECT_EQ(dos.CreateTemp("Dir", temp, handle), doserr::kAccessDenied);
+  EXPECT_EQ(dos.CreateTemp("nodir\\x", temp, handle), doserr::kPathNotFound);
+}
+
+// With Linux paths every name is taken as cat takes it.
+TEST_F(DosPosix, LinuxPathsAreTakenAsGiven) {
+  PosixDos linux(PosixDos::Paths::kLinux);
+  Put("a\\b.pcb", "backslash");
+  ASSERT_EQ(::mkdir("a", 0755), 0);
+  Put("a/b.pcb", "sub");
+  Put("x.pcb", "lower");
+  Put("New User.pcb", "long");
+  Put("q*.pcb", "star");
+  auto read = [&](std::string_view path) {
+    std::uint16_t handle = 0;
+    if (int error = linux.Open(path, 0x40, handle)) return "error " + std::to_string(error);
+    std::string text(64, '\0');
+    std::uint32_t got = 0;
+    linux.Read(handle, text.data(), static_cast<std::uint32_t>(text.size()), got);
+    linux.Close(handle);
+    return text.substr(0, got);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"},     {"./a/../x.pcb", "lower"},
+      {"q*.pcb", "star"},        {"X.PCB", "error 2"},  {"NEWUSE~1.PCB", "error 2"},
+      {"A\\B.PCB", "error 2"},   {"C:\\x.pcb", "error 2"}, {root_.string() + "/x.pcb", "lower"},
+  };
+  for (const auto& [path, text] : cases) EXPECT_EQ(read(path), text) << path;
+
+  FindState state;
+  FindEntry found;
+  ASSERT_EQ(linux.FindFirst("q*.pcb", 0x16, state, found), 0);
+  EXPECT_EQ(found.name, "q*.pcb");
+  EXPECT_EQ(linux.FindNext(state, found), doserr::kNoMoreFiles);
+  EXPECT_EQ(linux.FindFirst("*.pcb", 0x16, state, found), doserr::kFileNotFound);
+
+  std::uint16_t handle = 0;
+  ASSERT_EQ(linux.CreateNew("X.PCB", handle), 0);  // beside x.pcb: another name
+  linux.Close(handle);
+  EXPECT_EQ(linux.CreateNew("x.pcb", handle), doserr::kFileExists);
+  EXPECT_EQ(linux.CreateNew("no/such", handle), doserr::kPathNotFound);
+  EXPECT_EQ(linux.Delete("X.PCB"), 0);
+  EXPECT_EQ(Slurp("x.pcb"), "lower");
+  EXPECT_EQ(linux.ChangeDir("a"), 0);
+  EXPECT_EQ(std::filesystem::current_path(), root_ / "a");
+}
+
+// Two entries never share a DOS name, also when a real name takes an alias handed out before.
+TEST_F(DosPosix, ARealNameTakesARememberedAliasFromNoOne) {
+  Put("longername.txt", "long");
+  EXPECT_EQ(Listing("*.TXT", 0), std::vector<std::string>{"LONGER~1.TXT 20"});
+  EXPECT_EQ(ReadAll("LONGER~1.TXT"), "long");
+  for (const char* real : {"LONGER~1.TXT", "longer~1.txt"}) {
+    SCOPED_TRACE(real);
+    Put(real, "real");
+    std::vector<std::string> names = Listing("*.TXT", 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LONGER~1.TXT 20", "LONGER~2.TXT 20"}));
+    EXPECT_EQ(ReadAll("LONGER~1.TXT"), "real");
+    EXPECT_EQ(ReadAll("LONGER~2.TXT"), "long");
+    std::filesystem::remove(real);
+  }
 }
 
 TEST_F(DosPosix, CurrentDirectoryInDosForm) {

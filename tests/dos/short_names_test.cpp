@@ -89,6 +89,10 @@ TEST(ShortNameTest, AliasesStayWithTheirNamesWhileSiblingsComeAndGo) {
   EXPECT_EQ(again[0], "NEWUSE~3.PCB");  // the departed name's alias is not handed on
   // Without the record of earlier aliases the numbering would have moved.
   EXPECT_EQ(AssignShortNames({"New Use A.pcb", "New Users.pcb"})[1], "NEWUSE~2.PCB");
+  // A real name that takes a remembered alias keeps it; the alias's owner gets a new one.
+  auto taken = AssignShortNames({"New Users.pcb", "newuse~1.pcb"}, &sticky);
+  EXPECT_EQ(taken, (std::vector<std::string>{"NEWUSE~4.PCB", "NEWUSE~1.PCB"}));
+  EXPECT_EQ(AssignShortNames({"New Users.pcb"}, &sticky)[0], "NEWUSE~4.PCB");
 }
 
 }  // namespace

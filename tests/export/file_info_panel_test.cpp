@@ -16,6 +16,7 @@
 #include "export/file_ending.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/sauce_fixture.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "viewer/program_state.h"
@@ -248,6 +249,87 @@ TEST_F(FileInfoPanelTest, AFailedCloseAfterTheRepairLeavesTheNewEnding) {
   EXPECT_EQ(Contents("DOC"), "text\r\n\x1A");
   ASSERT_FALSE(backend.Sounds().empty());
   EXPECT_EQ(backend.Sounds().front().hz, kFailureTone);
+  ExpectRestored();
+}
+
+// Sparse files past 2 and 4 GiB: the size is whole, the ending is read at the real end, and
+// the mark goes there. A figure wider than the field keeps its commas and grows to the left.
+TEST_F(FileInfoPanelTest, FilesOfAnySize) {
+  struct Case {
+    std::uint64_t size;
+    const char* before;
+    const char* after;
+  };
+  for (Case c : {Case{3ull << 30, "3,221,225,472", "3,221,225,473"}, Case{4ull << 30, "4,294,967,296", "4,294,967,297"},
+                 Case{5ull << 30, "5,368,709,120", "5,368,709,121"}}) {
+    SCOPED_TRACE(c.before);
+    Write("");
+    if (::truncate("DOC", static_cast<off_t>(c.size)) != 0) GTEST_SKIP() << "no sparse file of " << c.before << " here";
+    {
+      std::ofstream end("DOC", std::ios::binary | std::ios::in);
+      end.seekp(static_cast<std::streamoff>(c.size - 3));
+      end << "a\r\n";
+    }
+    backend.Then([&](Machine&) {
+      ExpectDetail(9, "Current size     : ", c.before, 38);
+      ExpectDetail(11, "End of file mark : ", " No", 48);
+      ExpectDetail(12, "Ending CR/LF     : ", "Yes", 48);
+    });
+    backend.Char(13);  // Add an EOF
+    backend.Then([&](Machine&) {
+      ExpectDetail(9, "Current size     : ", c.after, 38);
+      ExpectDetail(11, "End of file mark : ", "Yes", 48);
+      ExpectDetail(12, "Ending CR/LF     : ", "Yes", 48);
+    });
+    backend.Char(27);
+    Run();
+    ExpectRestored();
+    EXPECT_EQ(std::filesystem::file_size("DOC"), c.size + 1);
+    std::ifstream in("DOC", std::ios::binary);
+    std::string last(4, ' ');
+    in.seekg(static_cast<std::streamoff>(c.size - 3)).read(last.data(), 4);
+    EXPECT_EQ(last, "a\r\n\x1A");
+    if (c.size > (4ull << 30)) {
+      char at4g = 'x';  // where a 32-bit length would have put the mark
+      in.seekg(0xFFFFFFFF).get(at4g);
+      EXPECT_EQ(at4g, '\0');
+    }
+    std::filesystem::remove("DOC");
+  }
+}
+
+// The mark of a SAUCE record stays with it; the text's ending is the one shown and mended.
+TEST_F(FileInfoPanelTest, ARecordsMarkStaysAndTheTextEndsBeforeIt) {
+  const std::string tail = testing::SauceTail(1);
+  Write("art" + tail);
+  auto shows = [&](const char* crLf, const char* label) {
+    return [=, this](Machine&) {
+      ExpectDetail(11, "End of file mark : ", "Yes", 48);
+      ExpectDetail(12, "Ending CR/LF     : ", crLf, 48);
+      EXPECT_EQ(Row(20, 14, 23), "Remove EOF");
+      EXPECT_EQ(Row(20, 34, 49), label);
+    };
+  };
+  backend.Then(shows(" No", "< Insert CR/LF >"));
+  backend.Char(13);  // Remove EOF: refused
+  backend.Then([&](Machine& m) {
+    EXPECT_EQ(Contents("DOC"), "art" + tail);
+    shows(" No", "< Insert CR/LF >")(m);
+  });
+  backend.Char(9).Char(13);  // Insert CR/LF
+  backend.Then([&](Machine& m) {
+    EXPECT_EQ(Contents("DOC"), "art\r\n" + tail);
+    shows("Yes", "< Remove CR/LF >")(m);
+  });
+  backend.Char(9).Char(13);  // Remove CR/LF
+  backend.Char(27);
+  Run();
+  EXPECT_EQ(Contents("DOC"), "art" + tail);
+  ASSERT_EQ(backend.Sounds().size(), 3u);
+  EXPECT_EQ(backend.Sounds()[0].hz, kFailureTone);
+  EXPECT_EQ(backend.Sounds()[1].hz, kRepairedTone);
+  EXPECT_EQ(backend.Sounds()[2].hz, kRepairedTone);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
   ExpectRestored();
 }
 

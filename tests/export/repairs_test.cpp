@@ -10,11 +10,14 @@
 
 #include "dos/faulty_dos.h"
 #include "dos/posix_dos.h"
+#include "support/ownership.h"
+#include "support/sauce_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tavix {
 namespace {
 
+using testing::SauceTail;
 using testing::TempDir;
 
 std::string Contents(const std::string& name) {
@@ -23,15 +26,25 @@ std::string Contents(const std::string& name) {
 }
 
 // The flags as the panel reads them from the file.
-EndingFlags FlagsOf(const std::string& bytes) {
-  return EndingFlagsOf(bytes.size() < 3 ? std::string(kUnreadLastBytes) : bytes.substr(bytes.size() - 3));
+EndingFlags FlagsOf(const std::string& name) {
+  PosixDos dos;
+  FileServices files(dos);
+  int handle = 0, error = 0;
+  files.OpenFile(name, 0, 0, handle, error);
+  EXPECT_EQ(error, 0);
+  FileEnding ending;
+  EXPECT_EQ(ReadEnding(files, dos, handle, ending), 0);
+  files.CloseFile(handle);
+  return ending.flags;
 }
 
 int RunRepair(Dos& dos, int choice, const std::string& name) {
   FileServices files(dos);
-  const EndingFlags flags = FlagsOf(Contents(name));
+  const EndingFlags flags = FlagsOf(name);
   return choice == 1 ? RepairEndOfFile(files, dos, name, flags) : RepairCrLf(files, dos, name, flags);
 }
+
+std::size_t EntriesHere() { return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("."), {})); }
 
 struct RepairCase {
   const char* name;
@@ -52,7 +65,14 @@ const RepairCase kRepairs[] = {
     {"RemoveLfCr", 2, "text\n\r", "text"},
     {"RemoveCrLfBeforeMark", 2, "text\r\n\x1A", "text\x1A"},
     {"RemoveLfCrBeforeMark", 2, "text\n\r\x1A", "text\x1A"},
+    {"InsertCrLfBeforeRecord", 2, "text" + SauceTail(), "text\r\n" + SauceTail()},
+    {"InsertCrLfBeforeRecordAndComments", 2, "text" + SauceTail(2), "text\r\n" + SauceTail(2)},
+    {"RemoveCrLfBeforeRecord", 2, "text\r\n" + SauceTail(), "text" + SauceTail()},
+    {"RemoveLfCrBeforeRecordAndComments", 2, "text\n\r" + SauceTail(3), "text" + SauceTail(3)},
+    {"InsertCrLfBeforeRecordOfNoText", 2, SauceTail(1), "\r\n" + SauceTail(1)},
 };
+
+void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 
 class RepairTest : public ::testing::TestWithParam<RepairCase> {
  protected:
@@ -66,8 +86,12 @@ TEST_P(RepairTest, GivesTheNewEnding) {
   EXPECT_EQ(Contents("DOC"), GetParam().after);
 }
 
+constexpr DosOp kRepairOps[] = {DosOp::Open,  DosOp::Seek,       DosOp::Read,    DosOp::Write,
+                                DosOp::Close, DosOp::CreateTemp, DosOp::Replace, DosOp::Delete};
+
 // One failure at each DOS call the repair makes, in turn, on the file as it was: the file keeps
-// its old ending, except that a failed final close comes after the new one is in place.
+// its old ending, except that a failed final close comes after the new one is in place. No
+// other file is left behind.
 TEST_P(RepairTest, AnyFailingStepLeavesTheOldEnding) {
   const RepairCase& c = GetParam();
   std::array<int, static_cast<std::size_t>(DosOp::kCount)> calls{};
@@ -75,14 +99,14 @@ TEST_P(RepairTest, AnyFailingStepLeavesTheOldEnding) {
     dir.Write("DOC", c.before);
     FaultyDos counting(dos);
     ASSERT_EQ(RunRepair(counting, c.choice, "DOC"), 0);
-    for (DosOp op : {DosOp::Open, DosOp::Seek, DosOp::Read, DosOp::Write, DosOp::Close})
-      calls[static_cast<std::size_t>(op)] = counting.Calls(op);
+    for (DosOp op : kRepairOps) calls[static_cast<std::size_t>(op)] = counting.Calls(op);
   }
   struct Failure {
     int error, critical;
   };
-  for (DosOp op : {DosOp::Open, DosOp::Seek, DosOp::Read, DosOp::Write, DosOp::Close}) {
-    for (int n = 1; n <= calls[static_cast<std::size_t>(op)]; ++n) {
+  for (DosOp op : kRepairOps) {
+    const int made = calls[static_cast<std::size_t>(op)];
+    for (int n = 1; n <= made; ++n) {
       for (Failure f : {Failure{doserr::kAccessDenied, criterr::kNone},
                         Failure{doserr::kFailOnInt24, criterr::kWriteProtect}}) {
         SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n) +
@@ -92,7 +116,43 @@ TEST_P(RepairTest, AnyFailingStepLeavesTheOldEnding) {
         FaultyDos faulty(fresh);
         faulty.FailNth(op, n, f.error, f.critical);
         EXPECT_NE(RunRepair(faulty, c.choice, "DOC"), 0);
-        EXPECT_EQ(Contents("DOC"), op == DosOp::Close ? c.after : c.before);
+        EXPECT_EQ(Contents("DOC"), op == DosOp::Close && n == made ? c.after : c.before);
+        EXPECT_EQ(EntriesHere(), 1u);
+      }
+    }
+  }
+}
+
+// A write that stops after any number of its bytes, as on a full disk or a failing device,
+// is undone: the file keeps its old ending and no other file is left behind. The long
+// writes of a rewrite stop at their edges and in the middle.
+TEST_P(RepairTest, AShortWriteAtAnyByteLeavesTheOldEnding) {
+  const RepairCase& c = GetParam();
+  std::vector<std::uint32_t> counts;
+  {
+    dir.Write("DOC", c.before);
+    FaultyDos counting(dos);
+    ASSERT_EQ(RunRepair(counting, c.choice, "DOC"), 0);
+    counts = counting.WriteCounts();
+  }
+  for (std::size_t n = 0; n < counts.size(); ++n) {
+    const std::uint32_t count = counts[n];
+    std::vector<std::uint32_t> stops = {0, 1, count / 2, count - 1};
+    if (count <= 4) {
+      stops.clear();
+      for (std::uint32_t k = 0; k < count; ++k) stops.push_back(k);
+    }
+    for (std::uint32_t k : stops) {
+      for (int error : {doserr::kOk, doserr::kFailOnInt24}) {
+        SCOPED_TRACE("write " + std::to_string(n + 1) + " after " + std::to_string(k) + " bytes, error " +
+                     std::to_string(error));
+        dir.Write("DOC", c.before);
+        PosixDos fresh;
+        FaultyDos faulty(fresh);
+        faulty.ShortWriteNth(static_cast<int>(n) + 1, k, error, error ? criterr::kWriteFault : criterr::kNone);
+        EXPECT_NE(RunRepair(faulty, c.choice, "DOC"), 0);
+        EXPECT_EQ(Contents("DOC"), c.before);
+        EXPECT_EQ(EntriesHere(), 1u);
       }
     }
   }
@@ -104,11 +164,17 @@ INSTANTIATE_TEST_SUITE_P(Table, RepairTest, ::testing::ValuesIn(kRepairs),
 TEST(RepairRoundTripTest, TwiceGivesBackTheFileExactly) {
   TempDir dir;
   PosixDos dos;
-  for (const std::string original : {"hello", "hello\x1A", "hello\r\n", "hello\r\n\x1A", "a\n\rb"}) {
+  for (const std::string& original : {std::string("hello"), std::string("hello\x1A"), std::string("hello\r\n"),
+                                     std::string("hello\r\n\x1A"), std::string("a\n\rb"), "art" + SauceTail(1)}) {
     for (int choice : {1, 2}) {
       SCOPED_TRACE(original + " choice " + std::to_string(choice));
       dir.Write("DOC", original);
       for (int round = 0; round < 3; ++round) {
+        if (choice == 1 && original.size() > 100) {
+          ASSERT_EQ(RunRepair(dos, choice, "DOC"), repairerr::kRecordMark);
+          EXPECT_EQ(Contents("DOC"), original);
+          continue;
+        }
         ASSERT_EQ(RunRepair(dos, choice, "DOC"), 0);
         EXPECT_NE(Contents("DOC"), original);
         ASSERT_EQ(RunRepair(dos, choice, "DOC"), 0);
@@ -149,22 +215,75 @@ TEST(RepairRefusalTest, UnopenableFilesChangeNothing) {
   EXPECT_EQ(Contents("HELD"), "text");
 }
 
-TEST(ReadEndingTest, LengthAndLastBytes) {
+TEST(ReadEndingTest, LengthTextEndAndFlags) {
   TempDir dir;
   PosixDos dos;
   FileServices files(dos);
-  for (const std::string bytes : {"", "ab", "abc", "abcdef\x1A"}) {
-    dir.Write("DOC", bytes);
+  struct Case {
+    std::string bytes;
+    std::int64_t textEnd;
+    EndingFlags flags;
+  };
+  std::string noMark = "x" + SauceTail(1);
+  noMark[1] = 'y';  // without its mark the record is just bytes
+  std::string miscounted = "x\r\n" + SauceTail();
+  miscounted[miscounted.size() - 128 + 104] = 5;  // no comment block where the count says: the mark is still found
+  const Case cases[] = {
+      {"", 0, {}},
+      {"ab", 2, {}},
+      {"abc", 3, {}},
+      {"abcd\r\n\x1A", 7, {true, true}},
+      {"text\r\n" + SauceTail(), 6, {true, true, true}},
+      {"text" + SauceTail(2), 4, {true, false, true}},
+      {"t\n\r" + SauceTail(255), 3, {true, true, true}},
+      {"a" + SauceTail(), 1, {true, false, true}},
+      {SauceTail(), 0, {true, false, true}},
+      {noMark, static_cast<std::int64_t>(noMark.size()), {true, false}},
+      {miscounted, 3, {true, true, true}},
+      {SauceTail().substr(1), 128, {true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    dir.Write("DOC", c.bytes);
     int handle = 0, error = 0;
     files.OpenFile("DOC", 0, 0, handle, error);
     ASSERT_EQ(error, 0);
-    std::int32_t length = -1;
-    std::string last = "xyz";
-    EXPECT_EQ(ReadEnding(files, dos, handle, length, last), 0);
-    EXPECT_EQ(length, static_cast<std::int32_t>(bytes.size()));
-    EXPECT_EQ(last, bytes.size() < 3 ? std::string(kUnreadLastBytes) : bytes.substr(bytes.size() - 3));
+    FileEnding ending;
+    EXPECT_EQ(ReadEnding(files, dos, handle, ending), 0);
+    EXPECT_EQ(ending.length, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(ending.textEnd, c.textEnd);
+    EXPECT_EQ(ending.flags, c.flags);
+    EXPECT_EQ(ending.sauce.found, c.flags.record);
     files.CloseFile(handle);
   }
+}
+
+// The mark of a record is never taken away, not even by a caller that asks.
+TEST(RepairRefusalTest, ARecordsMarkStays) {
+  TempDir dir;
+  PosixDos dos;
+  FileServices files(dos);
+  const std::string bytes = "text" + SauceTail(1);
+  dir.Write("DOC", bytes);
+  EXPECT_EQ(RepairEndOfFile(files, dos, "DOC", FlagsOf("DOC")), repairerr::kRecordMark);
+  EXPECT_EQ(RepairEndOfFile(files, dos, "DOC", {true, false, false}), repairerr::kEndingChanged);
+  EXPECT_EQ(Contents("DOC"), bytes);
+}
+
+// A rewritten file keeps what the old one had: its mode, owner and group, and the other
+// names of a link.
+TEST(RepairRewriteTest, KeepsModeOwnerAndLinks) {
+  TempDir dir;
+  PosixDos dos;
+  dir.Write("real/DOC", "text" + SauceTail());
+  const testing::Ownership owned;
+  owned.Give("real/DOC");
+  std::filesystem::create_symlink("real/DOC", "LINK");
+  ASSERT_EQ(RunRepair(dos, 2, "LINK"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
+  EXPECT_EQ(Contents("real/DOC"), "text\r\n" + SauceTail());
+  owned.Expect("real/DOC");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("real"), {}), 1);
 }
 
 }  // namespace

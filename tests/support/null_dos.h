@@ -17,8 +17,10 @@ class NullDos : public Dos {
     written = 0;
     return doserr::kInvalidHandle;
   }
-  int Seek(std::uint16_t, int, std::int32_t, std::uint32_t&) override { return doserr::kInvalidHandle; }
+  int Seek(std::uint16_t, int, std::int64_t, std::uint64_t&) override { return doserr::kInvalidHandle; }
   int Delete(std::string_view) override { return doserr::kFileNotFound; }
+  int CreateTemp(std::string_view, std::string&, std::uint16_t&) override { return doserr::kAccessDenied; }
+  int Replace(std::string_view, std::string_view) override { return doserr::kFileNotFound; }
   int FindFirst(std::string_view, std::uint8_t, FindState&, FindEntry&) override {
     return doserr::kNoMoreFiles;
   }
