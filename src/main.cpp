@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
 
   TerminalOptions options;
   options.mouse = !cl.noMouse;
+  options.blink = cl.blink;
   options.truecolor = TerminalHasTruecolor();
   options.colourErase = TerminalErasesInColour(1);
   std::string error;

@@ -31,7 +31,8 @@ namespace {
 
 class CatSink {
  public:
-  CatSink(CatRun::Screen& screen, Buffered& out) : screen_(screen), out_(out) {}
+  // Soft blink draws blinking cells in their visible phase: a stream does not change.
+  CatSink(CatRun::Screen& screen, Buffered& out, BlinkMode blink) : screen_(screen), out_(out), blink_(blink) {}
   void LineData(std::string_view piece) {
     if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
   }
@@ -43,7 +44,7 @@ class CatSink {
     std::optional<std::uint8_t> last;
     row_.clear();
     for (int col = 1; col <= covered; ++col) {
-      AppendSgr(row_, last, video.Attr(1, col), false);
+      AppendSgr(row_, last, video.Attr(1, col), false, blink_);
       last = video.Attr(1, col);
       row_ += Cp437ToUtf8(video.Char(1, col));
     }
@@ -55,6 +56,7 @@ class CatSink {
  private:
   CatRun::Screen& screen_;
   Buffered& out_;
+  BlinkMode blink_;
   std::string line_;
   std::string row_;
 };
@@ -71,7 +73,7 @@ int CatRun::File(const Where& in) {
   s_.files.OpenFile(in.given, 0, 2, handle, error);
   if (error != 0) return error;
   Buffered buffered(out_);
-  CatSink sink(*screen_, buffered);
+  CatSink sink(*screen_, buffered, s_.options.blink);
   LineStream stream(sink);
   error = ReadAll(s_.dos, handle, [&](std::string_view bytes) {
     stream.Feed(bytes);

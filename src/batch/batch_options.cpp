@@ -32,7 +32,8 @@ bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory";
+  return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory" ||
+         name == "--blink";
 }
 
 std::string Check(const BatchOptions& o) {
@@ -48,6 +49,7 @@ std::string Check(const BatchOptions& o) {
   if (o.force && o.output.empty() && o.directory.empty()) return "--force needs -o or -d";
   if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
   if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
+  if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat) return "--blink goes with --cat";
   return "";
 }
 
@@ -104,6 +106,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       for (const auto& [fix, f] : kFixes)
         if (value == fix) o.fix = f, known = true;
       if (!known) return o.error = "unknown repair '" + value + "' (add-eof, remove-eof, insert-crlf, remove-crlf)", o;
+    }
+    if (name == "--blink") {
+      const std::optional<BlinkMode> blink = BlinkModeNamed(value);
+      if (!blink) return o.error = "unknown blink mode '" + value + "' (terminal, soft, ice)", o;
+      o.blink = *blink;
+      known = true;
     }
     if (!known) return o.error = "unknown option '" + a + "'", o;
     if (TakesValue(name) && value.empty()) return o.error = name + " needs a value", o;

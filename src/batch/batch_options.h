@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/sgr.h"
+
 namespace tavix {
 
 // The command line of a run without the full screen.
@@ -15,6 +17,7 @@ struct BatchOptions {
   bool dryRun = false;
   bool force = false;
   bool mono = false;
+  BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat
   std::string output;     // -o: the one output file
   std::string directory;  // -d: outputs named after their inputs
   std::vector<std::string> files;

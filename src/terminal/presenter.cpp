@@ -56,8 +56,17 @@ void Presenter::FullRedraw() {
   shown_ = Shown::kUnknown;
 }
 
-std::string Presenter::Present(const VideoPage& picture, std::span<const ScrollHint> hints,
-                               const Cursor& cursor) {
+std::string Presenter::Present(const VideoPage& page, std::span<const ScrollHint> hints, const Cursor& cursor) {
+  showsBlinking_ = false;
+  for (int i = 0; i < kScreenRows * kScreenCols && !showsBlinking_; ++i) showsBlinking_ = page.bytes[i * 2 + 1] & 0x80;
+  std::optional<VideoPage> hidden;
+  if (showsBlinking_ && traits_.blink == BlinkMode::kSoft && !blinkVisible_) {
+    // The hidden phase: a blinking cell shows only its background.
+    hidden = page;
+    for (int i = 0; i < kScreenRows * kScreenCols; ++i)
+      if (hidden->bytes[i * 2 + 1] & 0x80) hidden->bytes[i * 2] = ' ';
+  }
+  const VideoPage& picture = hidden ? *hidden : page;
   std::string out;
   std::optional<Fill> fill;
   if (clearFirst_) {
@@ -237,7 +246,7 @@ void Presenter::MoveTo(int row, int col, std::string& out) {
 }
 
 void Presenter::SetSgr(std::uint8_t attr, std::string& out) {
-  AppendSgr(out, sgr_, attr, traits_.truecolor);
+  AppendSgr(out, sgr_, attr, traits_.truecolor, traits_.blink);
   sgr_ = attr;
 }
 

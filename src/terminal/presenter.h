@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "terminal/sgr.h"
 
 namespace tavix {
 
@@ -19,6 +20,7 @@ struct TerminalTraits {
   // written as a character, and only the default colours are ever erased.
   bool colourErase = true;
   int rows = kScreenRows, cols = kScreenCols;  // the page sits at the top left
+  BlinkMode blink = BlinkMode::kTerminal;
 };
 
 // Turns pictures into terminal output. Keeps a shadow of what the terminal shows and sends
@@ -38,6 +40,12 @@ class Presenter {
   void FullRedraw();
   // The terminal has a new size; everything is drawn again.
   void Resize(int rows, int cols);
+
+  // With BlinkMode::kSoft: whether blinking cells show their characters in the pictures
+  // presented from now on.
+  void SetBlinkVisible(bool visible) { blinkVisible_ = visible; }
+  // Whether the last picture presented holds a blinking cell.
+  bool ShowsBlinkingCells() const { return showsBlinking_; }
 
  private:
   struct Cell {
@@ -71,6 +79,8 @@ class Presenter {
   bool CanFillRows() const;
 
   TerminalTraits traits_;
+  bool blinkVisible_ = true;
+  bool showsBlinking_ = false;
   bool clearFirst_ = true;
   Shadow shadow_{};
   std::optional<std::uint8_t> sgr_;

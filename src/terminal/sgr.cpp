@@ -34,21 +34,46 @@ std::string Foreground(int fg, bool truecolor) {
 
 std::string Background(int bg, bool truecolor) {
   if (truecolor) return Rgb(48, bg);
-  return std::to_string(40 + AnsiColour(bg));
+  return std::to_string((bg & 8 ? 100 : 40) + AnsiColour(bg & 7));
+}
+
+// How an attribute looks on the terminal: colours 0 to 15 and the terminal's own blink.
+struct Pen {
+  int fg, bg;
+  bool blink;
+  bool operator==(const Pen&) const = default;
+};
+
+Pen PenOf(std::uint8_t attr, BlinkMode mode) {
+  Pen pen{attr & 0x0F, (attr >> 4) & 7, false};
+  if (attr & 0x80) {
+    if (mode == BlinkMode::kIce) pen.bg |= 8;
+    else if (mode == BlinkMode::kTerminal) pen.blink = true;
+  }
+  return pen;
 }
 
 }  // namespace
 
-void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor) {
-  if (last && *last == next) return;
-  const bool reset = !last || ((*last & 0x80) && !(next & 0x80));
-  const int fg = next & 0x0F, bg = (next >> 4) & 7;
+std::optional<BlinkMode> BlinkModeNamed(std::string_view name) {
+  if (name == "terminal") return BlinkMode::kTerminal;
+  if (name == "soft") return BlinkMode::kSoft;
+  if (name == "ice") return BlinkMode::kIce;
+  return std::nullopt;
+}
+
+void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor,
+               BlinkMode mode) {
+  const Pen to = PenOf(next, mode);
+  const std::optional<Pen> from = last ? std::optional<Pen>(PenOf(*last, mode)) : std::nullopt;
+  if (from && *from == to) return;
+  const bool reset = !from || (from->blink && !to.blink);
   bool first = true;
   out += "\x1b[";
   if (reset) AppendParam(out, first, "0");
-  if (reset || (*last & 0x0F) != fg) AppendParam(out, first, Foreground(fg, truecolor));
-  if (reset || ((*last >> 4) & 7) != bg) AppendParam(out, first, Background(bg, truecolor));
-  if ((next & 0x80) && (reset || !(*last & 0x80))) AppendParam(out, first, "5");
+  if (reset || from->fg != to.fg) AppendParam(out, first, Foreground(to.fg, truecolor));
+  if (reset || from->bg != to.bg) AppendParam(out, first, Background(to.bg, truecolor));
+  if (to.blink && (reset || !from->blink)) AppendParam(out, first, "5");
   out += 'm';
 }
 

@@ -30,7 +30,7 @@ std::string SizeNotice(TerminalSize size) {
 
 // A page row in its colours, without the trailing cells that show nothing but the
 // terminal's own background.
-std::string RowText(const VideoPage& page, int row, bool truecolor) {
+std::string RowText(const VideoPage& page, int row, bool truecolor, BlinkMode blink) {
   int last = kScreenCols;
   while (last > 0) {
     const std::uint8_t ch = page.Char(row, last);
@@ -41,7 +41,7 @@ std::string RowText(const VideoPage& page, int row, bool truecolor) {
   std::string out;
   std::optional<std::uint8_t> sgr;
   for (int col = 1; col <= last; ++col) {
-    AppendSgr(out, sgr, page.Attr(row, col), truecolor);
+    AppendSgr(out, sgr, page.Attr(row, col), truecolor, blink);
     sgr = page.Attr(row, col);
     out += Cp437ToUtf8(page.Char(row, col));
   }
@@ -82,7 +82,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Start(const TerminalOptions& o
 TerminalBackend::TerminalBackend(const TerminalOptions& options, TerminalSize size)
     : options_(options),
       tty_(options.inFd, options.outFd),
-      presenter_({options.truecolor, options.colourErase, size.rows, size.cols}) {}
+      presenter_({options.truecolor, options.colourErase, size.rows, size.cols, options.blink}) {}
 
 TerminalBackend::~TerminalBackend() { tty_.Restore(); }
 
@@ -92,7 +92,7 @@ void TerminalBackend::Finish(const VideoPage& page, int firstRow, int lastRow) {
   tty_.Restore();
   if (firstRow <= 0 || gone_) return;
   std::string out;
-  for (int row = firstRow; row <= std::min(lastRow, kScreenRows); ++row) out += RowText(page, row, options_.truecolor);
+  for (int row = firstRow; row <= std::min(lastRow, kScreenRows); ++row) out += RowText(page, row, options_.truecolor, options_.blink);
   Write(out);
 }
 
@@ -108,9 +108,22 @@ void TerminalBackend::Present(Machine& machine) {
   }
   // An unchanged page, cursor and pointer cost nothing: the page is not even looked at.
   const Appearance now = machine.Seen();
-  if (shown_ == now) return;
+  const bool visible = BlinkVisibleNow();
+  if (shown_ == now && (visible == shownBlinkVisible_ || !presenter_.ShowsBlinkingCells())) return;
+  presenter_.SetBlinkVisible(visible);
   Write(presenter_.Present(machine));
   shown_ = now;
+  shownBlinkVisible_ = visible;
+}
+
+bool TerminalBackend::BlinkVisibleNow() {
+  return options_.blink != BlinkMode::kSoft || (Now() / kSoftBlinkPhase) % 2 == 0;
+}
+
+std::optional<Backend::Nanos> TerminalBackend::UntilBlinkTurns() {
+  if (options_.blink != BlinkMode::kSoft || !presenter_.ShowsBlinkingCells() || gone_ || tooSmall_) return std::nullopt;
+  const Nanos now = Now();
+  return (now / kSoftBlinkPhase + 1) * kSoftBlinkPhase - now;
 }
 
 void TerminalBackend::HandleResize(Machine& machine) {
@@ -179,7 +192,12 @@ void TerminalBackend::Pump(Machine& machine, Nanos timeout) {
     Nanos now = Now();
     Nanos wait = delivered ? Nanos{0} : deadline == kForever ? kForever : std::max(Nanos{0}, deadline - now);
     if (auto limit = decoder_.WaitLimit(now)) wait = std::min(wait, *limit);
+    // Blinking cells on the terminal turn at their time, idle or not; without them nothing
+    // wakes the program.
+    const std::optional<Nanos> blinkTurn = UntilBlinkTurns();
+    if (blinkTurn) wait = std::min(wait, *blinkTurn);
     ReadInput(machine, wait);
+    if (blinkTurn && BlinkVisibleNow() != shownBlinkVisible_) Present(machine);
     decoder_.Poll(Now());
     delivered = Deliver(machine) || delivered;
     if (delivered || Now() >= deadline) return;

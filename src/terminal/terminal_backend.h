@@ -17,6 +17,7 @@ struct TerminalOptions {
   bool truecolor = false;  // TerminalHasTruecolor() is the usual choice
   int inFd = 0, outFd = 1;
   bool colourErase = false;  // TerminalErasesInColour() is the usual choice
+  BlinkMode blink = BlinkMode::kTerminal;
 };
 
 // The machine on a real terminal. If the terminal goes away (a write or read fails with
@@ -25,6 +26,9 @@ struct TerminalOptions {
 class TerminalBackend : public Backend {
  public:
   static constexpr int kMinRows = kScreenRows, kMinCols = kScreenCols;
+  // BlinkMode::kSoft shows blinking cells for this long, then hides them as long: about
+  // 1.9 blinks a second, as a VGA board does.
+  static constexpr Nanos kSoftBlinkPhase{263'000'000};
 
   // Checks that both fds are a terminal of at least 80x25 before touching anything, then
   // takes the terminal over. On failure: null, the terminal untouched, and a message for
@@ -63,7 +67,12 @@ class TerminalBackend : public Backend {
   Presenter presenter_;
   InputDecoder decoder_;
   std::deque<InputEvent> backlog_;
+  // With soft blink and blinking cells on the terminal: how long until they change phase.
+  std::optional<Nanos> UntilBlinkTurns();
+  bool BlinkVisibleNow();
+
   std::optional<Appearance> shown_;  // what the terminal was last given to show
+  bool shownBlinkVisible_ = true;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool tooSmall_ = false;
   bool gone_ = false;

@@ -43,8 +43,19 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
   bool haveSpec = false;
   std::string option;
   bool optionsDone = false;
-  for (const std::string& a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (!optionsDone && a.size() > 1 && a[0] == '-') {
+      if (a == "--blink" || a.rfind("--blink=", 0) == 0) {
+        const std::string mode = a == "--blink" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(8);
+        if (const std::optional<BlinkMode> blink = BlinkModeNamed(mode)) {
+          cl.blink = *blink;
+          continue;
+        }
+        cl.action = LinuxCommandLine::kUsageError;
+        cl.error = "unknown blink mode '" + mode + "' (terminal, soft, ice)";
+        return cl;
+      }
       if (a == "--") optionsDone = true;
       else if (a == "-h" || a == "--help") cl.action = LinuxCommandLine::kHelp;
       else if (a == "--version") {
@@ -92,6 +103,10 @@ std::string UsageText() {
          "\n"
          "  -m, --mono, /M   show document text in mono\n"
          "  --no-mouse       do not use the mouse\n"
+         "  --blink=MODE     how blinking text shows: terminal (the terminal's own blink,\n"
+         "                   the default), soft (tavix blinks it, for terminals that do\n"
+         "                   not) or ice (a bright background instead, for iCE colour art);\n"
+         "                   also for --cat\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"

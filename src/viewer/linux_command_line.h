@@ -5,12 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/sgr.h"
+
 namespace tavix {
 
 struct LinuxCommandLine {
   enum Action { kRun, kHelp, kVersion, kUsageError };
   Action action = kRun;
   bool noMouse = false;
+  BlinkMode blink = BlinkMode::kTerminal;
   std::string tail;   // the DOS command tail the program reads
   std::string error;  // for kUsageError
 };

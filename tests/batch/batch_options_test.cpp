@@ -66,7 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a", "--fix"}, "--fix needs a value"},
         UsageCase{{"--ansi", "a", "-o", ""}, "-o needs a value"},
         UsageCase{{"--ansi=1", "a"}, "option '--ansi' takes no value"},
-        UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"}));
+        UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"},
+        UsageCase{{"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
+        UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat"}));
+
+TEST(BatchOptions, BlinkModesForCat) {
+  EXPECT_EQ(ParseBatchOptions({"--cat", "a"}).blink, BlinkMode::kTerminal);
+  EXPECT_EQ(ParseBatchOptions({"--cat", "--blink=soft", "a"}).blink, BlinkMode::kSoft);
+  const BatchOptions o = ParseBatchOptions({"--cat", "--blink", "ice", "a"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.blink, BlinkMode::kIce);
+  EXPECT_EQ(o.files, (Args{"a"}));
+}
 
 }  // namespace
 }  // namespace tavix

@@ -169,6 +169,36 @@ INSTANTIATE_TEST_SUITE_P(Switches, Mono,
                                            std::vector<std::string>{"mono.pcb", "--mono"},
                                            std::vector<std::string>{"mono.pcb", "/m"}));
 
+// Attribute bit 7 as --blink says: the terminal's blink, blinking done by Tavix itself, or
+// a bright background. Blinking bright white on blue; libvterm's 12 is bright blue.
+TEST(Blink, EachModeShowsBitSevenAsItSays) {
+  TempDir dir;
+  dir.Write("blink.pcb", CrLf({"@X9FHi@X07 plain"}));
+  auto first = [](PtyTerminal& t) { return t.At(2, 1); };
+  {
+    auto t = StartViewing(TavixLaunch(dir, {"blink.pcb"}), 1);
+    EXPECT_TRUE(first(*t).blink);
+    EXPECT_EQ(PcAttr(first(*t)), 0x9F);
+  }
+  {
+    auto t = StartViewing(TavixLaunch(dir, {"--blink=ice", "blink.pcb"}), 1);
+    EXPECT_FALSE(first(*t).blink);
+    EXPECT_EQ(first(*t).bg, 12);
+    EXPECT_EQ(first(*t).fg, 15);
+    EXPECT_EQ(first(*t).ch, U'H');
+  }
+  {
+    auto t = StartViewing(TavixLaunch(dir, {"--blink=soft", "blink.pcb"}), 1);
+    EXPECT_FALSE(first(*t).blink);
+    EXPECT_EQ(first(*t).bg, 4);
+    EXPECT_TRUE(t->WaitFor([&] { return first(*t).ch == U' '; })) << "never hidden";
+    EXPECT_EQ(t->At(2, 4).ch, U'p') << "only blinking cells hide";
+    EXPECT_TRUE(t->WaitFor([&] { return first(*t).ch == U'H'; })) << "never shown again";
+  }
+  const auto cat = RunPiped(TavixLaunch(dir, {"--cat", "--blink=ice", "blink.pcb"}));
+  EXPECT_EQ(cat.out, "\x1b[0;97;104mHi\x1b[37;40m plain\x1b[0m\n\x1b[0m");
+}
+
 TEST(Glyphs, EveryByteShowsAsItsCodePage437Glyph) {
   std::vector<std::string> lines;
   for (int base = 0; base < 256; base += 32) {

@@ -5,7 +5,7 @@
 // post-processing. With background-colour erase, erases take the current colours without
 // blink, as libvterm does; without it (GNU screen's default) they leave the default colours.
 // A cell in the default colours is "plain": no PC attribute shows so. Anything else fails
-// the test.
+// the test. Bright backgrounds (SGR 100-107, or 24-bit) set attribute bit 7 as iCE colours do.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,6 +28,7 @@ class ModelTerminal {
     char32_t glyph = U' ';
     std::uint8_t attr = 0x07;
     bool plain = true;  // in the terminal's default colours
+    bool blink = false;  // SGR 5; attribute bit 7 is set by it or by a bright background
   };
 
   void Write(std::string_view s) {
@@ -93,7 +94,7 @@ class ModelTerminal {
   Cell& Mut(int row, int col) { return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
 
   void Put(char32_t cp) {
-    Mut(row_, col_) = {cp, attr_, defaultFg_ || defaultBg_};
+    Mut(row_, col_) = {cp, attr_, defaultFg_ || defaultBg_, blink_};
     if (col_ < cols_) ++col_;  // autowrap is off: the last column is overwritten in place
   }
 
@@ -190,7 +191,8 @@ class ModelTerminal {
 
   Cell Erased() const {
     if (!colourErase_) return {U' ', 0x07, true};
-    return {U' ', static_cast<std::uint8_t>(attr_ & 0x7F), defaultBg_};
+    // An erase never blinks; a bright background stays.
+    return {U' ', static_cast<std::uint8_t>(blink_ ? attr_ & 0x7F : attr_), defaultBg_};
   }
 
   static int FromAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
@@ -208,19 +210,17 @@ class ModelTerminal {
   void Sgr(const std::vector<int>& n) {
     for (std::size_t k = 0; k < n.size(); ++k) {
       const int v = n[k] < 0 ? 0 : n[k];
-      if (v == 0) attr_ = 0x07, defaultFg_ = defaultBg_ = true;
-      else if (v == 5) attr_ |= 0x80;
+      if (v == 0) attr_ = 0x07, defaultFg_ = defaultBg_ = true, blink_ = false;
+      else if (v == 5) attr_ |= 0x80, blink_ = true;
+      else if (v >= 100 && v <= 107) attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | 0x80 | FromAnsi(v - 100) << 4), defaultBg_ = false;
       else if (v >= 30 && v <= 37) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | FromAnsi(v - 30)), defaultFg_ = false;
       else if (v >= 90 && v <= 97) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | 8 | FromAnsi(v - 90)), defaultFg_ = false;
-      else if (v >= 40 && v <= 47) attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | FromAnsi(v - 40) << 4), defaultBg_ = false;
+      else if (v >= 40 && v <= 47) attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | FromAnsi(v - 40) << 4), defaultBg_ = false;
       else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
         (v == 38 ? defaultFg_ : defaultBg_) = false;
         const int pc = FromRgb(n[k + 2], n[k + 3], n[k + 4]);
         if (v == 38) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | pc);
-        else {
-          EXPECT_LT(pc, 8) << "bright background";
-          attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (pc & 7) << 4);
-        }
+        else attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | (pc & 7) << 4 | (pc & 8 ? 0x80 : 0));
         k += 4;
       } else ADD_FAILURE() << "unexpected SGR " << v;
     }
@@ -233,6 +233,7 @@ class ModelTerminal {
   int row_ = 1, col_ = 1, top_ = 1;
   std::uint8_t attr_ = 0x07;
   bool defaultFg_ = true, defaultBg_ = true;
+  bool blink_ = false;
   bool cursorShown_ = true;
   int cursorStyle_ = 0;
 };

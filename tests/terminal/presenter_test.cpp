@@ -374,6 +374,50 @@ TEST_P(PresenterOnTerminal, RandomSequencesConverge) {
   }
 }
 
+// Soft blink: the terminal never blinks; the picture shows blinking cells' characters in
+// one phase and only their background in the other.
+TEST(Presenter, SoftBlinkShowsAndHidesBlinkingCellsItself) {
+  Presenter p({.blink = BlinkMode::kSoft});
+  ModelTerminal term;
+  VideoPage page = Blank();
+  Text(page, 5, 3, "Blink", 0x9E);
+  Text(page, 5, 10, "still", 0x1E);
+  term.Write(p.Present(page, {}, kHidden));
+  EXPECT_TRUE(p.ShowsBlinkingCells());
+  VideoPage shown = Seen(page);
+  for (int c = 3; c <= 7; ++c) shown.Attr(5, c) = 0x1E;  // the terminal's picture has no blink bit
+  EXPECT_EQ(term.Page(), shown);
+  p.SetBlinkVisible(false);
+  const std::string hide = p.Present(page, {}, kHidden);
+  term.Write(hide);
+  for (int c = 3; c <= 7; ++c) shown.Char(5, c) = ' ';
+  EXPECT_EQ(term.Page(), shown);
+  EXPECT_EQ(hide.find("still"), std::string::npos) << "only the blinking cells change";
+  p.SetBlinkVisible(true);
+  term.Write(p.Present(page, {}, kHidden));
+  EXPECT_EQ(term.Page().Char(5, 3), 'B');
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) EXPECT_FALSE(term.At(r, c).blink);
+
+  VideoPage calm = Blank();
+  p.Present(calm, {}, kHidden);
+  EXPECT_FALSE(p.ShowsBlinkingCells());
+}
+
+// iCE colours: bit 7 is a bright background, never the terminal's blink.
+TEST(Presenter, IceShowsBitSevenAsABrightBackground) {
+  for (bool truecolor : {false, true}) {
+    Presenter p({.truecolor = truecolor, .blink = BlinkMode::kIce});
+    ModelTerminal term;
+    VideoPage page = Blank(0x9F);
+    Text(page, 3, 1, "ice", 0xC0);
+    term.Write(p.Present(page, {}, kHidden));
+    EXPECT_EQ(term.Page(), Seen(page));
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int c = 1; c <= kScreenCols; ++c) ASSERT_FALSE(term.At(r, c).blink) << r << "," << c;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds), KindName);
 
 }  // namespace

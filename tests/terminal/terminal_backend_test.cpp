@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/null_dos.h"
+#include "terminal/model_terminal.h"
 
 namespace tavix {
 namespace {
@@ -151,6 +152,40 @@ TEST_F(TerminalBackendTest, AnUnchangedPageIsNotLookedAt) {
   machine->Video();
   machine->Present();
   EXPECT_NE(pty.Output().find('b'), std::string::npos);
+}
+
+// Soft blink turns the blinking cells while the program waits for input: an idle poll
+// wakes at each turn and presents the other phase.
+TEST(TerminalBackend, SoftBlinkTurnsWhileWaitingForInput) {
+  Pty pty;
+  std::string error;
+  TerminalOptions options = pty.Options();
+  options.blink = BlinkMode::kSoft;
+  auto backend = TerminalBackend::Start(options, error);
+  ASSERT_NE(backend, nullptr) << error;
+  testing::NullDos dos;
+  Machine machine(*backend, dos);
+  backend->Attach(machine);
+  pty.Output();  // the terminal's set-up
+  for (int c = 1; c <= kScreenCols; ++c) machine.Video().Char(1, c) = ' ', machine.Video().Attr(1, c) = 0x07;
+  machine.Video().Char(1, 5) = 'Q';
+  machine.Video().Attr(1, 5) = 0x8E;
+  machine.Present();
+  testing::ModelTerminal term;
+  term.Write(pty.Output());
+  ASSERT_EQ(term.At(1, 5).glyph, U'Q');
+  EXPECT_FALSE(term.At(1, 5).blink) << "the terminal's own blink is not used";
+  // Hidden, then shown again, with nothing typed.
+  bool hidden = false, back = false;
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (!back && std::chrono::steady_clock::now() < give_up) {
+    backend->Pump(machine, 100ms);
+    term.Write(pty.Output());
+    hidden = hidden || term.At(1, 5).glyph == U' ';
+    back = hidden && term.At(1, 5).glyph == U'Q';
+  }
+  EXPECT_TRUE(hidden) << "the blinking cell was never hidden";
+  EXPECT_TRUE(back) << "the blinking cell never came back";
 }
 
 TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {

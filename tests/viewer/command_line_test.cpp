@@ -74,5 +74,32 @@ TEST(LinuxCommandLine, BuildsTheDosTail) {
   }
 }
 
+TEST(LinuxCommandLine, BlinkModes) {
+  auto none = [](const std::string&) { return false; };
+  const struct {
+    std::vector<std::string> args;
+    LinuxCommandLine::Action action;
+    BlinkMode blink;
+    std::string tail;
+  } cases[] = {
+      {{"a.pcb"}, LinuxCommandLine::kRun, BlinkMode::kTerminal, "a.pcb"},
+      {{"--blink=soft", "a.pcb"}, LinuxCommandLine::kRun, BlinkMode::kSoft, "a.pcb"},
+      {{"a.pcb", "--blink", "ice"}, LinuxCommandLine::kRun, BlinkMode::kIce, "a.pcb"},
+      {{"--blink=terminal"}, LinuxCommandLine::kRun, BlinkMode::kTerminal, ""},
+      {{"--blink=fast", "a.pcb"}, LinuxCommandLine::kUsageError, BlinkMode::kTerminal, ""},
+      {{"a.pcb", "--blink"}, LinuxCommandLine::kUsageError, BlinkMode::kTerminal, ""},
+  };
+  for (const auto& c : cases) {
+    const LinuxCommandLine cl = ParseLinuxCommandLine(c.args, none);
+    EXPECT_EQ(cl.action, c.action) << ::testing::PrintToString(c.args);
+    if (c.action == LinuxCommandLine::kUsageError) {
+      EXPECT_NE(cl.error.find("blink mode"), std::string::npos) << cl.error;
+      continue;
+    }
+    EXPECT_EQ(cl.blink, c.blink) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(cl.tail, c.tail) << ::testing::PrintToString(c.args);
+  }
+}
+
 }  // namespace
 }  // namespace tavix
