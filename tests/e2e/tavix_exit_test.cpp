@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/tavix_session.h"
+#include "support/signal_cases.h"
 
 namespace e2e {
 namespace {
@@ -164,12 +165,34 @@ TEST_P(Signal, TheTerminalIsPutBack) {
   kill(t->Pid(), GetParam());
   auto st = t->WaitExit();
   ASSERT_TRUE(st.has_value()) << "still running after signal " << GetParam();
+  EXPECT_EQ(ExitCode(*st), -GetParam());
   EXPECT_EQ(RestoreProblems(*t), "");
   EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Signal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Ending, Signal, ::testing::ValuesIn(tavix::testing::EndingSignalCases()),
+                         [](const auto& info) { return tavix::testing::SignalName(info.param); });
+
+// The exit is taken on the press; the release the terminal sends while the program leaves
+// is read and dropped, never handed to the shell that runs next.
+TEST(ExitByClick, TheReleaseInFlightNeverReachesTheShell) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(ShellLaunch(dir, R"("$TAVIX" doc.pcb; printf 'after\r\n'; IFS= read -r line; )"
+                                         R"(printf 'shell read %d bytes\r\n' "${#line}")"),
+                        static_cast<int>(kDoc.size()));
+  t->SendOnMouseOff("\x1b[<0;40;25m");
+  t->Send("\x1b[<0;40;25M");
+  ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"after"); })) << t->RowUtf8(1);
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"shell read"); }));
+  EXPECT_TRUE(t->ScreenHas(U"shell read 0 bytes")) << t->RowUtf8(1) << "\n" << t->RowUtf8(2) << "\n" << t->RowUtf8(3);
+  EXPECT_FALSE(t->ScreenHas(U"[<0;40;25m"));
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(ExitCode(*st), 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
+}
 
 struct Refusal {
   const char* name;
