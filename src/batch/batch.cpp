@@ -256,7 +256,7 @@ int BatchMain(const std::vector<std::string>& args) {
   const BatchOptions options = ParseBatchOptions(args);
   if (options.help) return batch::WriteAll(1, UsageText()) ? 0 : 1;
   if (!options.error.empty()) {
-    batch::WriteAll(2, "tavix: " + options.error + " (try --help)\n");
+    batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;
   }
   batch::InterruptCleanup cleanup;

@@ -11,6 +11,7 @@
 
 #include "console/error_text.h"
 #include "export/repairs.h"
+#include "terminal/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -109,11 +110,6 @@ int FdOutput::Write(std::string_view bytes) {
   return E1OfErrno(errno);
 }
 
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return out;
-}
+std::string Printable(std::string_view text) { return PrintableText(text); }
 
 }  // namespace tavix::batch

@@ -259,6 +259,23 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: [" << err << "]";
 }
 
+// An argument or a name never reaches the terminal as it is: neither an unknown option in the
+// message about it nor a file's name in what --info says of it.
+TEST(CommandLine, NoArgumentOrNameSendsSequencesToTheTerminal) {
+  TempDir dir;
+  dir.Write("\x1b]0;Y\a\xc2\x9d" "0;Z\xc2\x9c.pcb", CrLf(kDoc));
+  const char* scripts[] = {R"sh(exec "$TAVIX" "$(printf '%s\033]0;X\007' --)")sh", R"(exec "$TAVIX" --info *.pcb)",
+                           R"(exec "$TAVIX" --info --json *.pcb)"};
+  for (const char* script : scripts) {
+    PtyTerminal t(ShellLaunch(dir, script));
+    ASSERT_TRUE(t.WaitExit().has_value()) << script;
+    EXPECT_TRUE(t.Titles().empty()) << script << ": " << t.Titles().front();
+    EXPECT_EQ(t.Output().find('\x1b'), std::string::npos) << script << ": " << t.Output();
+    EXPECT_EQ(t.Output().find("\xc2\x9d"), std::string::npos) << script << ": " << t.Output();
+    EXPECT_GT(t.Output().size(), 20u) << script;
+  }
+}
+
 TEST(CommandLine, NoMouseLeavesMouseReportingOff) {
   TempDir dir;
   dir.Write("doc.pcb", CrLf(kDoc));
