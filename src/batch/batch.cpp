@@ -151,18 +151,7 @@ class ConvertSink {
 };
 
 int Convert(Session& s, int handle, Output& out, int mode) {
-  Buffered buffered(out);
-  ConvertSink sink(buffered, mode);
-  LineStream<ConvertSink, true> stream(sink);
-  int error = ReadAll(s.dos, handle, [&](std::string_view bytes) {
-    stream.Feed(bytes);
-    return buffered.failure == 0;
-  });
-  if (error != 0) return error;
-  stream.Finish();
-  sink.Done();
-  buffered.Flush();
-  return buffered.failure;
+  return ConvertBlocks(out, mode, [&](const BlockFeed& feed) { return ReadAll(s.dos, handle, feed); });
 }
 
 // "[done/total] name" on one line of a terminal, rewritten as the run goes.
@@ -191,6 +180,21 @@ std::string CurrentDir() {
 }
 
 }  // namespace
+
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read) {
+  Buffered buffered(out);
+  ConvertSink sink(buffered, mode);
+  LineStream<ConvertSink, true> stream(sink);
+  int error = read([&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return buffered.failure == 0;
+  });
+  if (error != 0) return error;
+  stream.Finish();
+  sink.Done();
+  buffered.Flush();
+  return buffered.failure;
+}
 
 int ConvertFile(Session& s, const Where& in, int mode) {
   int handle = 0, error = 0;

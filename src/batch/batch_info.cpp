@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::size_t kSauceSize = 128;
 
-struct Sauce {
-  bool found = false;
-  std::string title, author, group;  // UTF-8
-};
-
 // A SAUCE field: code page 437 padded with spaces or NULs.
 std::string SauceField(std::string_view bytes) {
   const std::size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
@@ -29,6 +24,8 @@ bool ReadAt(Dos& dos, int handle, std::int32_t at, char* bytes, std::uint32_t co
   const auto h = static_cast<std::uint16_t>(handle);
   return dos.Seek(h, 0, at, position) == 0 && dos.Read(h, bytes, count, got) == 0 && got == count;
 }
+
+}  // namespace
 
 // The record counts only after an end-of-file mark (before its comment block, if any).
 Sauce ReadSauce(Dos& dos, int handle, std::int32_t length) {
@@ -50,6 +47,8 @@ Sauce ReadSauce(Dos& dos, int handle, std::int32_t length) {
   sauce.group = SauceField(r.substr(62, 20));
   return sauce;
 }
+
+namespace {
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,20 @@ struct Session {
   const BatchStreams& streams;
   std::string cwd;
 };
+
+// Converts a whole file into `out` (mode kExportAnsi or kExportAscii). `read` hands each
+// block of the file in turn to the feed it gets (at most kBlock bytes, readable kReadSlack
+// bytes past their end) until the file ends or the feed returns false, and returns 0 or the
+// E1 error of a failed read. 0 or the E1 error of the failure.
+using BlockFeed = std::function<bool(std::string_view)>;
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read);
+
+// A SAUCE record after the end-of-file mark of a file of `length` bytes open on `handle`.
+struct Sauce {
+  bool found = false;
+  std::string title, author, group;  // UTF-8
+};
+Sauce ReadSauce(Dos& dos, int handle, std::int32_t length);
 
 // Each returns 0 or the E1 error of the failure; reports go to `report`.
 int ConvertFile(Session& s, const Where& in, int mode);

@@ -6,7 +6,7 @@
 
 #include "batch/batch_test_support.h"
 #include "support/json_reader.h"
-#include "terminal/utf8_text.h"
+#include "support/terminal_safe.h"
 
 namespace tavix {
 namespace {
@@ -27,14 +27,7 @@ const std::string kHostileNames[] = {
 
 // Empty when `text` is UTF-8 without control characters other than those allowed.
 std::string TerminalProblems(const std::string& text, std::u32string_view allowed) {
-  for (std::string_view rest = text; !rest.empty();) {
-    const Utf8Step step = NextUtf8(rest);
-    if (!step.valid) return "a byte that is not UTF-8 in " + ::testing::PrintToString(text);
-    if (IsControlCharacter(step.value) && allowed.find(step.value) == std::u32string_view::npos)
-      return "a control character in " + ::testing::PrintToString(text);
-    rest.remove_prefix(step.length);
-  }
-  return "";
+  return testing::TerminalSafe(text, allowed) ? "" : "unsafe on a terminal: " + ::testing::PrintToString(text);
 }
 
 TEST(BatchNames, InfoAndFixWriteNoByteOfANameRaw) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/json_reader.h"
-#include "terminal/utf8_text.h"
+#include "support/terminal_safe.h"
 
 namespace tavix {
 namespace {
@@ -52,11 +52,7 @@ TEST(JsonString, AnyBytesComeBackExactly) {
       else bytes += pieces[random() % std::size(pieces)];
     }
     const std::string json = JsonString(bytes);
-    for (std::string_view rest = json; !rest.empty();) {
-      const Utf8Step step = NextUtf8(rest);
-      ASSERT_TRUE(step.valid && !IsControlCharacter(step.value)) << ::testing::PrintToString(json);
-      rest.remove_prefix(step.length);
-    }
+    ASSERT_TRUE(testing::TerminalSafe(json)) << ::testing::PrintToString(json);
     ASSERT_EQ(testing::JsonReader::String(json), bytes) << ::testing::PrintToString(bytes);
   }
 }
