@@ -78,12 +78,10 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Async-signal-safe only.
+// Async-signal-safe, as WriteAll is.
 void TtyGiveBack(Tty& t, int when) {
-  std::string_view seq = Tty::kRestoreSequence;
-  const bool sent = write(t.out_, seq.data(), seq.size()) == static_cast<ssize_t>(seq.size());
   // Once mouse reporting is off, what the terminal still sends is what it had in flight.
-  if (sent && t.mouse_ && write(t.out_, Tty::kDrainRequest.data(), Tty::kDrainRequest.size()) > 0)
+  if (WriteAll(t.out_, Tty::kRestoreSequence) && t.mouse_ && WriteAll(t.out_, Tty::kDrainRequest))
     DrainUntilReply(t.in_, Tty::kDrainLimitMs);
   tcsetattr(t.in_, when, &t.saved_);
 }

@@ -18,7 +18,7 @@ struct TerminalSize {
 std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 // Writes all of `data`, riding out EINTR and EAGAIN. False when the terminal is gone
-// (EIO, EPIPE) or another error stops the write.
+// (EIO, EPIPE) or another error stops the write. Async-signal-safe.
 bool WriteAll(int fd, std::string_view data);
 
 // The terminal as the session needs it: raw input, alternate screen, autowrap off and,
