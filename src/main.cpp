@@ -13,6 +13,7 @@
 #include "terminal/sgr.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminfo.h"
+#include "terminal/utf8_text.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       std::printf("tavix %s\n", TAVIX_VERSION);
       return 0;
     case LinuxCommandLine::kUsageError:
-      std::fprintf(stderr, "tavix: %s\n", cl.error.c_str());
+      std::fprintf(stderr, "tavix: %s\n", PrintableText(cl.error).c_str());
       return 2;
     case LinuxCommandLine::kRun:
       break;

@@ -141,18 +141,7 @@ class ConvertSink {
 };
 
 int Convert(Session& s, int handle, Output& out, int mode) {
-  Buffered buffered(out);
-  ConvertSink sink(buffered, mode);
-  LineStream<ConvertSink, true> stream(sink);
-  int error = ReadAll(s.dos, handle, [&](std::string_view bytes) {
-    stream.Feed(bytes);
-    return buffered.failure == 0;
-  });
-  if (error != 0) return error;
-  stream.Finish();
-  sink.Done();
-  buffered.Flush();
-  return buffered.failure;
+  return ConvertBlocks(out, mode, [&](const BlockFeed& feed) { return ReadAll(s.dos, handle, feed); });
 }
 
 // "[done/total] name" on one line of a terminal, rewritten as the run goes.
@@ -175,6 +164,21 @@ class Progress {
 };
 
 }  // namespace
+
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read) {
+  Buffered buffered(out);
+  ConvertSink sink(buffered, mode);
+  LineStream<ConvertSink, true> stream(sink);
+  int error = read([&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return buffered.failure == 0;
+  });
+  if (error != 0) return error;
+  stream.Finish();
+  sink.Done();
+  buffered.Flush();
+  return buffered.failure;
+}
 
 int ConvertFile(Session& s, const Where& in, int mode) {
   int handle = 0, error = 0;
@@ -237,7 +241,7 @@ int BatchMain(const std::vector<std::string>& args) {
   const BatchOptions options = ParseBatchOptions(args);
   if (options.help) return batch::WriteAll(1, UsageText()) ? 0 : 1;
   if (!options.error.empty()) {
-    batch::WriteAll(2, "tavix: " + options.error + " (try --help)\n");
+    batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;
   }
   batch::InterruptCleanup cleanup;

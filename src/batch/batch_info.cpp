@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "batch/batch_modes.h"
+#include "batch/json_text.h"
 #include "export/repairs.h"
 #include "terminal/cp437.h"
 
@@ -17,39 +18,6 @@ std::string Utf8Of(std::string_view cp437) {
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Host bytes that are not UTF-8 become U+FFFD, so the line stays valid UTF-8.
-std::string ValidUtf8(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = n > 0 && i + n <= text.size() && !(n == 2 && c < 0xC2);
-    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (ok) out.append(text.substr(i, n));
-    else out += "\xEF\xBF\xBD";
-    i += ok ? n : 1;
-  }
-  return out;
-}
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
@@ -91,7 +59,7 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
     report += '\n';
     return 0;
   }
-  report = "{\"file\":" + JsonString(ValidUtf8(in.given)) + ",\"name\":" + JsonString(ValidUtf8(name)) +
+  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(name) +
            ",\"date\":" + JsonString(date) + ",\"time\":" + JsonString(time) + ",\"size\":" + std::to_string(size) +
            ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(attributes) +
            ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) + ",\"sauce\":";

@@ -10,6 +10,7 @@
 
 #include "console/error_text.h"
 #include "export/repairs.h"
+#include "terminal/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -46,31 +47,18 @@ std::string FailureWords(int e1Error) {
 
 namespace {
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // The one piece of global state: a signal handler can reach nothing else.
 InterruptCleanup* volatile activeCleanup = nullptr;
 
 }  // namespace
 
-struct InterruptCleanup::Saved {
-  struct sigaction old[std::size(kCleanedSignals)];
-};
-
-InterruptCleanup::InterruptCleanup() : saved_(std::make_unique<Saved>()) {
+InterruptCleanup::InterruptCleanup() {
   activeCleanup = this;
-  struct sigaction action {};
-  action.sa_handler = &InterruptCleanup::OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
-    ::sigaction(kCleanedSignals[i], nullptr, &saved_->old[i]);
-    // A signal the caller chose to ignore stays ignored, as a shell's nohup expects.
-    if (saved_->old[i].sa_handler != SIG_IGN) ::sigaction(kCleanedSignals[i], &action, nullptr);
-  }
+  handlers_.Install(&InterruptCleanup::OnSignal);
 }
 
 InterruptCleanup::~InterruptCleanup() {
-  for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) ::sigaction(kCleanedSignals[i], &saved_->old[i], nullptr);
+  handlers_.Remove();
   activeCleanup = nullptr;
 }
 
@@ -93,15 +81,7 @@ void InterruptCleanup::OnSignal(int signal) {
   // Only async-signal-safe calls from here on.
   InterruptCleanup* self = activeCleanup;
   if (self != nullptr && self->armed_) ::unlink(self->path_);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, signal);
-  ::sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  ::raise(signal);
+  EndingSignalHandlers::DieBy(signal);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -119,11 +99,6 @@ int FdOutput::Write(std::string_view bytes) {
   return E1OfErrno(errno);
 }
 
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return out;
-}
+std::string Printable(std::string_view text) { return PrintableText(text); }
 
 }  // namespace tavix::batch

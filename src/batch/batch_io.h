@@ -8,6 +8,7 @@
 
 #include "console/file_services.h"
 #include "dos/dos.h"
+#include "terminal/ending_signals.h"
 
 namespace tavix::batch {
 
@@ -98,8 +99,9 @@ class Buffered {
   std::size_t size_ = 0;
 };
 
-// While one exists, SIGINT, SIGTERM and SIGHUP remove the output file being written before
-// the program dies by the same signal, so an interrupted run leaves no partial file.
+// While one exists, any signal that ends the program first removes the output file being
+// written (or --force's temporary), then the program dies by that signal, so an interrupted
+// run leaves no partial file.
 class InterruptCleanup {
  public:
   InterruptCleanup();
@@ -115,14 +117,14 @@ class InterruptCleanup {
   static void OnSignal(int signal);
   char path_[4096] = {};  // filled before armed_ is set, so the handler never sees it half-made
   volatile std::sig_atomic_t armed_ = 0;
-  struct Saved;
-  std::unique_ptr<Saved> saved_;
+  EndingSignalHandlers handlers_;
 };
 
 // Writes all of `bytes` to `fd`; false when it could not.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Text that is safe on a terminal and in one line: control bytes become "?".
+// Text that is safe on a terminal and in one line: control characters and bytes that are
+// not UTF-8 become "?".
 std::string Printable(std::string_view text);
 
 }  // namespace tavix::batch

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,13 @@ struct Session {
   const BatchOptions& options;
   const BatchStreams& streams;
 };
+
+// Converts a whole file into `out` (mode kExportAnsi or kExportAscii). `read` hands each
+// block of the file in turn to the feed it gets (at most kBlock bytes, readable kReadSlack
+// bytes past their end) until the file ends or the feed returns false, and returns 0 or the
+// E1 error of a failed read. 0 or the E1 error of the failure.
+using BlockFeed = std::function<bool(std::string_view)>;
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read);
 
 // Each returns 0 or the E1 error of the failure; reports go to `report`.
 int ConvertFile(Session& s, const Where& in, int mode);

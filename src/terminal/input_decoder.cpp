@@ -127,14 +127,26 @@ void InputDecoder::Feed(std::string_view bytes, Nanos now) {
   pending_ += bytes;
   const std::size_t total = pending_.size();
   Decode();
-  // The wait starts when an incomplete sequence starts, not with each of its pieces.
+  // The wait starts when an incomplete sequence starts, not with each of its pieces; the
+  // rest of an over-long one is dropped until its bytes pause.
   const bool sameSequence = hadPending && total - pending_.size() == 0;
-  if (!pending_.empty() && !sameSequence) pendingSince_ = now;
+  if ((!pending_.empty() && !sameSequence) || discarding_) pendingSince_ = now;
 }
 
 void InputDecoder::Decode() {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
+    if (discarding_) {
+      // The rest of an over-long sequence: its parameters, then its final byte. Anything
+      // else ends it and is taken afresh.
+      const auto c = static_cast<std::uint8_t>(pending_[pos]);
+      if (c >= 0x20 && c <= 0x7E) {
+        ++pos;
+        if (c >= 0x40) discarding_ = false;
+        continue;
+      }
+      discarding_ = false;
+    }
     const std::size_t used = DecodeOne(std::string_view(pending_).substr(pos));
     if (used == 0) break;
     pos += used;
@@ -143,7 +155,8 @@ void InputDecoder::Decode() {
 }
 
 void InputDecoder::Poll(Nanos now) {
-  if (pending_.empty() || now - pendingSince_ < kEscTimeout) return;
+  if ((pending_.empty() && !discarding_) || now - pendingSince_ < kEscTimeout) return;
+  discarding_ = false;
   // What is left is one incomplete item. Alone, ESC is the Esc key and ESC O is Alt+O;
   // the rest of a cut-off sequence or character is dropped.
   if (pending_ == "\x1b") Emit(InputEvent::Key(KeyForChar(27)));
@@ -152,7 +165,7 @@ void InputDecoder::Poll(Nanos now) {
 }
 
 std::optional<InputDecoder::Nanos> InputDecoder::WaitLimit(Nanos now) const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !discarding_) return std::nullopt;
   const Nanos left = pendingSince_ + kEscTimeout - now;
   return left > Nanos{0} ? left : Nanos{0};
 }
@@ -201,7 +214,10 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s) {
   }
   for (std::size_t i = 2; i < s.size(); ++i) {
     const auto c = static_cast<std::uint8_t>(s[i]);
-    if (i >= kMaxSequence) return i;
+    if (i >= kMaxSequence) {
+      discarding_ = true;
+      return i;
+    }
     // rxvt ends shifted keys with '$', which is otherwise an intermediate byte.
     if ((c >= 0x40 && c <= 0x7E) || (c == '$' && i > 2)) {
       const std::string_view params = s.substr(2, i - 2);
@@ -216,6 +232,10 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s) {
 
 std::size_t InputDecoder::DecodeSs3(std::string_view s) {
   for (std::size_t i = 2; i < s.size(); ++i) {
+    if (i >= kMaxSequence) {
+      discarding_ = true;
+      return i;
+    }
     const char c = s[i];
     if ((c >= '0' && c <= '9') || c == ';') continue;
     if (c < 0x40 || c > 0x7E) return i;
@@ -234,7 +254,7 @@ std::size_t InputDecoder::DecodeSs3(std::string_view s) {
     }
     return i + 1;
   }
-  return s.size() >= kMaxSequence ? s.size() : 0;
+  return 0;
 }
 
 void InputDecoder::CsiKey(std::string_view params, char final) {

@@ -28,7 +28,7 @@ struct InputEvent {
 
 // Turns terminal input bytes into BIOS key readings and mouse events. Input may arrive
 // split anywhere; an incomplete sequence waits for more bytes until the Esc timeout, after
-// which a lone Esc is the Esc key. Unknown sequences are swallowed whole.
+// which a lone Esc is the Esc key. Unknown sequences are swallowed whole, over-long ones too.
 class InputDecoder {
  public:
   using Nanos = std::chrono::nanoseconds;
@@ -57,6 +57,7 @@ class InputDecoder {
 
   std::string pending_;
   Nanos pendingSince_{0};
+  bool discarding_ = false;  // dropping the rest of an over-long sequence
   std::vector<InputEvent> events_;
 };
 

@@ -1,23 +1,57 @@
 #include "terminal/tty.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tavix {
 namespace {
 
-constexpr std::array<int, Tty::kHandledSignals> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGWINCH};
-
 // The one piece of global state: the started Tty, so that the signal handlers can reach
 // its saved termios, its fds and its resize pipe. Set only while a Tty is started.
 volatile std::sig_atomic_t gHaveActive = 0;
 Tty* gActive = nullptr;
+
+long MillisSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+// Reads and drops input up to the reply to a cursor position request (ESC [ row ; col R),
+// for at most `limitMs`. One byte at a time, so that nothing typed after the reply is taken.
+// Async-signal-safe.
+void DrainUntilReply(int in, int limitMs) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  enum { kNone, kEsc, kParams, kParamsWithSemicolon } state = kNone;
+  for (;;) {
+    const long left = limitMs - MillisSince(start);
+    if (left <= 0) return;
+    pollfd p{in, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    char c = 0;
+    const ssize_t n = read(in, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;  // the terminal is gone
+    if (c == '\x1b') {
+      state = kEsc;
+    } else if (state == kEsc) {
+      state = c == '[' ? kParams : kNone;
+    } else if (state == kParams || state == kParamsWithSemicolon) {
+      if (c == 'R' && state == kParamsWithSemicolon) return;
+      if (c == ';') state = kParamsWithSemicolon;
+      else if (!((c >= '0' && c <= '9') || c == '?')) state = kNone;
+    }
+  }
+}
 
 }  // namespace
 
@@ -44,22 +78,17 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Async-signal-safe only: write(2), tcsetattr, sigaction, raise.
+// Async-signal-safe, as WriteAll is.
+void TtyGiveBack(Tty& t, int when) {
+  // Once mouse reporting is off, what the terminal still sends is what it had in flight.
+  if (WriteAll(t.out_, Tty::kRestoreSequence) && t.mouse_ && WriteAll(t.out_, Tty::kDrainRequest))
+    DrainUntilReply(t.in_, Tty::kDrainLimitMs);
+  tcsetattr(t.in_, when, &t.saved_);
+}
+
 void TtySignalHandler(int sig) {
-  const int savedErrno = errno;
-  if (gHaveActive) {
-    Tty* t = gActive;
-    std::string_view seq = Tty::kRestoreSequence;
-    ssize_t ignored = write(t->out_, seq.data(), seq.size());
-    (void)ignored;
-    tcsetattr(t->in_, TCSANOW, &t->saved_);
-  }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  errno = savedErrno;
-  raise(sig);  // delivered with the default action once this handler returns
+  if (gHaveActive) TtyGiveBack(*gActive, TCSANOW);
+  EndingSignalHandlers::DieBy(sig);
 }
 
 void TtyResizeHandler(int) {
@@ -110,6 +139,7 @@ bool Tty::Start(bool mouse, std::string& error) {
     return false;
   }
   std::string setup = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+  mouse_ = mouse;
   if (mouse) setup += "\x1b[?1003h\x1b[?1006h";
   WriteAll(out_, setup);
   return true;
@@ -117,8 +147,8 @@ bool Tty::Start(bool mouse, std::string& error) {
 
 void Tty::Restore() {
   if (!started_) return;
-  WriteAll(out_, kRestoreSequence);
-  tcsetattr(in_, TCSADRAIN, &saved_);
+  // With the handlers still there, so that a signal now finds the terminal as it was.
+  TtyGiveBack(*this, TCSADRAIN);
   RemoveHandlers();
   gHaveActive = 0;
   gActive = nullptr;
@@ -137,19 +167,19 @@ bool Tty::TakeResize() {
 }
 
 void Tty::InstallHandlers() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = kSignals[i] == SIGWINCH ? TtyResizeHandler : TtySignalHandler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = kSignals[i] == SIGWINCH ? SA_RESTART : 0;
-    sigaction(kSignals[i], &sa, &oldActions_[i]);
-  }
+  endingHandlers_.Install(TtySignalHandler);
+  struct sigaction sa {};
+  sa.sa_handler = TtyResizeHandler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &oldResizeAction_);
   handlersInstalled_ = true;
 }
 
 void Tty::RemoveHandlers() {
   if (!handlersInstalled_) return;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &oldActions_[i], nullptr);
+  endingHandlers_.Remove();
+  sigaction(SIGWINCH, &oldResizeAction_, nullptr);
   handlersInstalled_ = false;
 }
 

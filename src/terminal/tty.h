@@ -1,11 +1,12 @@
 #pragma once
-#include <array>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <termios.h>
+
+#include "terminal/ending_signals.h"
 
 namespace tavix {
 
@@ -17,7 +18,7 @@ struct TerminalSize {
 std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 // Writes all of `data`, riding out EINTR and EAGAIN. False when the terminal is gone
-// (EIO, EPIPE) or another error stops the write.
+// (EIO, EPIPE) or another error stops the write. Async-signal-safe.
 bool WriteAll(int fd, std::string_view data);
 
 // The terminal as the session needs it: raw input, alternate screen, autowrap off and,
@@ -45,11 +46,13 @@ class Tty {
   // visibility back, alternate screen left.
   static constexpr std::string_view kRestoreSequence =
       "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
-
- // Termination and crash signals, and SIGWINCH.
-  static constexpr std::size_t kHandledSignals = 9;
+  // Then a cursor position request: what the terminal sent before its reply (a click's
+  // release in flight) is read and dropped, for at most kDrainLimitMs.
+  static constexpr std::string_view kDrainRequest = "\x1b[6n";
+  static constexpr int kDrainLimitMs = 200;
 
  private:
+  friend void TtyGiveBack(Tty&, int);
   friend void TtySignalHandler(int);
   friend void TtyResizeHandler(int);
   void InstallHandlers();
@@ -57,9 +60,11 @@ class Tty {
 
   int in_, out_;
   bool started_ = false;
+  bool mouse_ = false;
   termios saved_{};
   int resizePipe_[2] = {-1, -1};
-  std::array<struct sigaction, kHandledSignals> oldActions_{};
+  EndingSignalHandlers endingHandlers_;
+  struct sigaction oldResizeAction_ {};
   bool handlersInstalled_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "batch/batch_io.h"
 #include "batch/batch_test_support.h"
 #include "dos/faulty_dos.h"
+#include "support/signal_cases.h"
 #include "export/xtoansi.h"
 
 namespace tavix {
@@ -72,46 +73,74 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
   }
 }
 
-// A run killed while it writes leaves neither its output nor --force's temporary behind,
-// keeps the file --force was to replace, and dies by the signal it got.
-TEST(BatchInterrupt, ASignalRemovesThePartialOutputAndEndsTheRunByThatSignal) {
-  TempDir dir;
-  dir.Write("doc", std::string(4'000'000, 'x'));
-  dir.Write("kept", "old");
-  struct Case {
-    int signal;
-    const char* dest;
-    bool force;
+// A run in a child that reads `doc` slowly, with every ending signal as a fresh program
+// finds it; `prepare` may change that first.
+pid_t StartSlowRun(const std::vector<std::string>& args, int signal, void (*prepare)(int) = nullptr) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  testing::FreshSignalState(signal);
+  if (prepare != nullptr) prepare(signal);
+  batch::InterruptCleanup cleanup;
+  PosixDos posix(PosixDos::Paths::kLinux);
+  ChoppedDos dos(posix, [] { return 4096u; }, std::chrono::microseconds(1000));
+  BatchStreams streams;
+  streams.out = streams.err = ::open("log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  RunBatch(ParseBatchOptions(args), dos, streams);
+  ::_exit(0);
+}
+
+// Waits until a file other than the inputs has begun to grow in work/.
+void WaitForOutput() {
+  auto written = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("work"))
+      if (entry.path().filename() != "doc" && entry.path().filename() != "kept" && entry.file_size() > 0) return true;
+    return false;
   };
-  for (const Case c : {Case{SIGTERM, "new", false}, Case{SIGINT, "new", false}, Case{SIGHUP, "new", true},
-                       Case{SIGTERM, "kept", true}}) {
-    const pid_t child = ::fork();
+  for (int i = 0; i < 5000 && !written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+const std::string kDoc(4'000'000, 'x');
+
+// A run killed while it writes leaves neither its output nor --force's temporary behind,
+// keeps its input and the file --force was to replace, and dies by the signal it got.
+class BatchInterrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchInterrupt, RemovesThePartialOutputAndEndsTheRunByThatSignal) {
+  const int signal = GetParam();
+  TempDir dir;
+  dir.Write("work/doc", kDoc);
+  dir.Write("work/kept", "old");
+  for (const bool force : {false, true}) {
+    std::vector<std::string> args = {"--ascii", "work/doc", "-o", force ? "work/kept" : "work/new"};
+    if (force) args.push_back("--force");
+    const pid_t child = StartSlowRun(args, signal);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      batch::InterruptCleanup cleanup;
-      PosixDos posix(PosixDos::Paths::kLinux);
-      ChoppedDos dos(posix, [] { return 4096u; }, std::chrono::microseconds(1000));
-      BatchStreams streams;
-      streams.out = streams.err = ::open("/dev/null", O_WRONLY);
-      std::vector<std::string> args = {"--ascii", "doc", "-o", c.dest};
-      if (c.force) args.push_back("--force");
-      RunBatch(ParseBatchOptions(args), dos, streams);
-      ::_exit(0);
-    }
-    // Signalled once the output has begun to grow.
-    auto written = [] {
-      for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (entry.path().filename() != "doc" && entry.path().filename() != "kept" && entry.file_size() > 0) return true;
-      return false;
-    };
-    for (int i = 0; i < 5000 && !written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(::kill(child, c.signal), 0);
+    WaitForOutput();
+    ASSERT_EQ(::kill(child, signal), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << " " << c.dest << " " << status;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2) << c.dest;
-    EXPECT_EQ(Slurp("kept"), "old");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << force << " status " << status;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("work"), {}), 2) << force;
+    EXPECT_EQ(Slurp("work/kept"), "old");
+    EXPECT_EQ(Slurp("work/doc"), kDoc);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, BatchInterrupt, ::testing::ValuesIn(testing::EndingSignalCases()),
+                         [](const auto& info) { return testing::SignalName(info.param); });
+
+// A hangup the caller ignores (nohup) does not end the run.
+TEST(BatchInterrupt, AnIgnoredHangupLetsTheRunFinish) {
+  TempDir dir;
+  dir.Write("work/doc", kDoc);
+  const pid_t child = StartSlowRun({"--ascii", "work/doc", "-o", "work/new"}, SIGHUP, [](int s) { ::signal(s, SIG_IGN); });
+  ASSERT_GE(child, 0);
+  WaitForOutput();
+  ASSERT_EQ(::kill(child, SIGHUP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(Slurp("work/new"), kDoc + "\r\n");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "batch/batch.h"
 #include "batch/batch_options.h"
-#include "console/line_helpers.h"
 #include "dos/posix_dos.h"
+#include "support/document_lines.h"
 #include "support/temp_dir.h"
 
 namespace tavix::testing {
@@ -42,21 +42,6 @@ inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool ter
   ::unlink(outName);
   ::unlink(errName);
   return run;
-}
-
-// The lines as the viewer's document cuts them out of the whole file at once.
-inline std::vector<std::string> DocumentLines(const std::string& bytes) {
-  std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
-  if (block.size() % 2) block.push_back(0);
-  const int n = CountLines(block, bytes.size());
-  const auto last = TextEnd(block, block.size());
-  std::vector<std::string> lines;
-  for (int i = 1; i <= n; ++i) {
-    std::string line(static_cast<std::size_t>(LineLength(block, last, i)), ' ');
-    CopyLine(line, block, i);
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 inline BatchRun Run(const std::vector<std::string>& args, bool terminal = false) {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -28,6 +29,12 @@ std::vector<char*> CStrings(const std::vector<std::string>& v) {
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void ExecChild(const Launch& launch, char* const* argv, char* const* envp) {
   if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+  // As a login shell starts it: every signal at its default action, and no core files left.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -161,6 +168,11 @@ void PtyTerminal::OnTermProp(int prop, const void* value) {
     case VTERM_PROP_MOUSE:
       mouse_ = val->number;
       ever_mouse_ = ever_mouse_ || mouse_ != 0;
+      if (mouse_ == 0 && !on_mouse_off_.empty()) {
+        // Written as the terminal would, before it reads on; Send would feed the emulator again.
+        WriteBack(on_mouse_off_.data(), on_mouse_off_.size(), &master_);
+        on_mouse_off_.clear();
+      }
       break;
     case VTERM_PROP_TITLE:
     case VTERM_PROP_ICONNAME:

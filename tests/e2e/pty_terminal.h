@@ -54,6 +54,9 @@ class PtyTerminal {
   void Send(std::string_view bytes);
   // An SGR-encoded press and release of the left button; 1-based column and row.
   void Click(int col, int row);
+  // `bytes` go to the program the moment the emulator sees mouse reporting switched off,
+  // before it reads anything the program sent after that: a release still in flight.
+  void SendOnMouseOff(std::string bytes) { on_mouse_off_ = std::move(bytes); }
 
   // Feeds output into the emulator until `done` holds or the time is up.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
@@ -112,6 +115,7 @@ class PtyTerminal {
   std::vector<std::string> unrecognised_;
   std::size_t total_bytes_ = 0;
   std::string output_;
+  std::string on_mouse_off_;
 };
 
 // A command run with pipes for stdin, stdout and stderr, no terminal at all.

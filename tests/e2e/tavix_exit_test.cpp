@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/tavix_session.h"
+#include "support/signal_cases.h"
 
 namespace e2e {
 namespace {
@@ -164,12 +165,34 @@ TEST_P(Signal, TheTerminalIsPutBack) {
   kill(t->Pid(), GetParam());
   auto st = t->WaitExit();
   ASSERT_TRUE(st.has_value()) << "still running after signal " << GetParam();
+  EXPECT_EQ(ExitCode(*st), -GetParam());
   EXPECT_EQ(RestoreProblems(*t), "");
   EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Signal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Ending, Signal, ::testing::ValuesIn(tavix::testing::EndingSignalCases()),
+                         [](const auto& info) { return tavix::testing::SignalName(info.param); });
+
+// The exit is taken on the press; the release the terminal sends while the program leaves
+// is read and dropped, never handed to the shell that runs next.
+TEST(ExitByClick, TheReleaseInFlightNeverReachesTheShell) {
+  TempDir dir;
+  dir.Write("doc.pcb", CrLf(kDoc));
+  auto t = StartViewing(ShellLaunch(dir, R"("$TAVIX" doc.pcb; printf 'after\r\n'; IFS= read -r line; )"
+                                         R"(printf 'shell read %d bytes\r\n' "${#line}")"),
+                        static_cast<int>(kDoc.size()));
+  t->SendOnMouseOff("\x1b[<0;40;25m");
+  t->Send("\x1b[<0;40;25M");
+  ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"after"); })) << t->RowUtf8(1);
+  t->Send("\r");
+  ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"shell read"); }));
+  EXPECT_TRUE(t->ScreenHas(U"shell read 0 bytes")) << t->RowUtf8(1) << "\n" << t->RowUtf8(2) << "\n" << t->RowUtf8(3);
+  EXPECT_FALSE(t->ScreenHas(U"[<0;40;25m"));
+  auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(ExitCode(*st), 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
+}
 
 struct Refusal {
   const char* name;
@@ -234,6 +257,23 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
   const std::string err = Slurp(dir.Path() + "/err.txt");
   EXPECT_NE(err.find("--bogus"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: [" << err << "]";
+}
+
+// An argument or a name never reaches the terminal as it is: neither an unknown option in the
+// message about it nor a file's name in what --info says of it.
+TEST(CommandLine, NoArgumentOrNameSendsSequencesToTheTerminal) {
+  TempDir dir;
+  dir.Write("\x1b]0;Y\a\xc2\x9d" "0;Z\xc2\x9c.pcb", CrLf(kDoc));
+  const char* scripts[] = {R"sh(exec "$TAVIX" "$(printf '%s\033]0;X\007' --)")sh", R"(exec "$TAVIX" --info *.pcb)",
+                           R"(exec "$TAVIX" --info --json *.pcb)"};
+  for (const char* script : scripts) {
+    PtyTerminal t(ShellLaunch(dir, script));
+    ASSERT_TRUE(t.WaitExit().has_value()) << script;
+    EXPECT_TRUE(t.Titles().empty()) << script << ": " << t.Titles().front();
+    EXPECT_EQ(t.Output().find('\x1b'), std::string::npos) << script << ": " << t.Output();
+    EXPECT_EQ(t.Output().find("\xc2\x9d"), std::string::npos) << script << ": " << t.Output();
+    EXPECT_GT(t.Output().size(), 20u) << script;
+  }
 }
 
 TEST(CommandLine, NoMouseLeavesMouseReportingOff) {

@@ -1,12 +1,11 @@
-// libFuzzer target for the input decoder; not part of the normal build.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I src tests/fuzz/input_decoder_fuzz.cpp \
-//     src/terminal/input_decoder.cpp src/terminal/cp437.cpp src/machine/keyboard.cpp src/machine/mouse_driver.cpp
+// Target for the input decoder: bytes in pieces of any size at any pace never crash it, never
+// leave it waiting past the timeout, and never give a mouse position off the screen.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "terminal/input_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d.Poll(t);
   }
   d.Poll(t + 1s);
-  if (d.WaitLimit(t + 1s)) std::abort();  // nothing may stay pending past the timeout
-  for (const auto& e : d.TakeEvents())
-    if (e.kind == tavix::InputEvent::Kind::kMouseMove && (e.row < 1 || e.col < 1)) std::abort();
+  FUZZ_CHECK(!d.WaitLimit(t + 1s));  // nothing may stay pending past the timeout
+  for (const auto& e : d.TakeEvents()) FUZZ_CHECK(e.kind != tavix::InputEvent::Kind::kMouseMove || (e.row >= 1 && e.col >= 1));
   return 0;
 }

@@ -172,6 +172,29 @@ TEST(InputDecoder, EverySplitGivesTheSameEvents) {
   }
 }
 
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Garbage or an attack rather than a key: none of it may become keys, in one read or cut
+// anywhere into two. What follows it decodes.
+TEST(InputDecoder, AnOverLongSequenceVanishesWhole) {
+  const std::vector<Case> cases = {
+      {"\x1b[" + Repeat("1;", 59) + "1~", {}},
+      {"\x1b[<" + Repeat("0;", 40) + "10;5M" "q", {K('q', 16)}},
+      {"\x1b[" + Repeat("9", 80) + "\x1b[A", {X(72)}},
+      {"\x1bO" + Repeat("1;", 40) + "P", {}},
+      {"\x1b[" + Repeat("1;", 200) + "\r", {K(13, 28)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeAll({c.bytes}), c.events) << Show(c.bytes);
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
+      EXPECT_EQ(DecodeAll({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.events) << Show(c.bytes) << " cut " << cut;
+  }
+}
+
 TEST(InputDecoder, EscWaitsForTheTimeoutAndSaysHowLong) {
   InputDecoder d;
   EXPECT_EQ(d.WaitLimit(0ms), std::nullopt);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/null_dos.h"
+#include "support/signal_cases.h"
 #include "terminal/model_terminal.h"
 
 namespace tavix {
@@ -290,7 +291,7 @@ TEST_F(TerminalBackendTest, FinishPrintsTheRowsThatStayOnTheNormalScreen) {
   const std::size_t restored = out.find(Tty::kRestoreSequence);
   ASSERT_NE(restored, std::string::npos);
   EXPECT_EQ(out.substr(restored + Tty::kRestoreSequence.size()),
-            "\x1b[0;97;44mGoodbye\x1b[0m\r\n\x1b[0;37;40m\xe2\x94\x80\x1b[0m\r\n");
+            std::string(Tty::kDrainRequest) + "\x1b[0;97;44mGoodbye\x1b[0m\r\n\x1b[0;37;40m\xe2\x94\x80\x1b[0m\r\n");
   backend->Finish(machine->Video(), 2, 3);  // once only
   EXPECT_EQ(pty.Output(), "");
 }
@@ -306,30 +307,63 @@ TEST_F(TerminalBackendTest, AGoneTerminalEndsTheProgramWithEsc) {
   EXPECT_EQ(machine->Keys().Pop(), (KeyWord{27, scan::kEsc}));
 }
 
-// A child takes the terminal and dies of a signal: the terminal is back as it was and the
-// child died of that very signal.
-TEST(TerminalBackend, SignalsRestoreTheTerminalAndStillKill) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+// What the terminal sent before it answers the request at the end (a click's release in
+// flight) is dropped; what follows the answer is the shell's. Without the mouse nothing is
+// in flight, so nothing is asked and typeahead stays.
+TEST(TerminalBackend, LeavingDropsWhatTheTerminalSentBeforeItsAnswer) {
+  for (const bool mouse : {true, false}) {
     Pty pty;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::string error;
-      auto backend = TerminalBackend::Start(pty.Options(), error);
-      if (!backend) _exit(3);
-      raise(sig);
-      _exit(4);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << sig << " status " << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    termios after{};
-    tcgetattr(pty.slave, &after);
-    EXPECT_TRUE(SameModes(after, pty.original)) << sig;
-    EXPECT_NE(pty.Output().find(Tty::kRestoreSequence), std::string::npos) << sig;
+    std::string error;
+    auto backend = TerminalBackend::Start(pty.Options(mouse), error);
+    ASSERT_NE(backend, nullptr) << error;
+    pty.Output();
+    pty.Type("\x1b[<0;40;25m\x1b[12;40Rls\n");
+    backend->Finish();
+    const std::string out = pty.Output();
+    EXPECT_EQ(out.find(Tty::kDrainRequest) == std::string::npos, !mouse) << mouse;
+    fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
+    char buf[256];
+    const ssize_t n = read(pty.slave, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+              mouse ? "ls\n" : "\x1b[<0;40;25m\x1b[12;40Rls\n") << mouse;
   }
 }
+
+// A child takes the terminal and dies of a signal: the terminal is back as it was, what the
+// terminal still sent is read, and the child died of that very signal.
+class TerminalSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, RestoresTheTerminalAndStillKills) {
+  const int sig = GetParam();
+  Pty pty;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::FreshSignalState(sig);
+    std::string error;
+    auto backend = TerminalBackend::Start(pty.Options(), error);
+    if (!backend) _exit(3);
+    raise(sig);
+    _exit(4);
+  }
+  std::string out;
+  for (int i = 0; i < 100 && out.find(Tty::kDrainRequest) == std::string::npos; ++i) out += pty.Output();
+  pty.Type("\x1b[<0;40;25m\x1b[1;1R");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), sig);
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameModes(after, pty.original));
+  EXPECT_NE(out.find(std::string(Tty::kRestoreSequence) + std::string(Tty::kDrainRequest)), std::string::npos);
+  int queued = -1;
+  ioctl(pty.slave, FIONREAD, &queued);
+  EXPECT_EQ(queued, 0) << "the release was left for the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, TerminalSignal, ::testing::ValuesIn(testing::EndingSignalCases()),
+                         [](const auto& info) { return testing::SignalName(info.param); });
 
 }  // namespace
 }  // namespace tavix

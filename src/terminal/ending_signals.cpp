@@ -1,0 +1,58 @@
+#include "terminal/ending_signals.h"
+
+namespace tavix {
+namespace {
+
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+bool IsFault(int signal) {
+  for (int f : kFaults)
+    if (f == signal) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
+  signals.insert(signals.end(), std::begin(kFaults), std::end(kFaults));
+  for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) signals.push_back(rt);
+  return signals;
+}
+
+void EndingSignalHandlers::Install(void (*handler)(int)) {
+  Remove();
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  const std::vector<int> signals = EndingSignals();
+  // While one handler runs, the others wait: it may be putting back what they would.
+  for (int s : signals) sigaddset(&action.sa_mask, s);
+  for (int s : signals) {
+    struct sigaction old {};
+    ::sigaction(s, nullptr, &old);
+    if (old.sa_handler == SIG_IGN && !IsFault(s)) continue;
+    ::sigaction(s, &action, nullptr);
+    saved_.emplace_back(s, old);
+  }
+}
+
+void EndingSignalHandlers::Remove() {
+  for (const auto& [s, old] : saved_) ::sigaction(s, &old, nullptr);
+  saved_.clear();
+}
+
+void EndingSignalHandlers::DieBy(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, signal);
+  ::raise(signal);  // pending while blocked: taken as the mask opens
+  ::sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+}
+
+}  // namespace tavix
