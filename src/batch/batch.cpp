@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "batch/batch_modes.h"
@@ -18,7 +19,12 @@ std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode) {
   std::string name = input.substr(input.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name + (mode == BatchOptions::kAnsi ? ".ANS" : ".ASC");
+  switch (mode) {
+    case BatchOptions::kAnsi: return name + ".ANS";
+    case BatchOptions::kPng: return name + ".PNG";
+    case BatchOptions::kHtml: return name + ".HTM";
+    default: return name + ".ASC";
+  }
 }
 
 namespace batch {
@@ -180,24 +186,28 @@ int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed
   return buffered.failure;
 }
 
+std::unique_ptr<Output> OpenOutput(Session& s, const Where& in, int& error) {
+  const BatchOptions& o = s.options;
+  error = 0;
+  if (o.output.empty() && o.directory.empty()) return std::make_unique<FdOutput>(s.streams.out);
+  const Where dest{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode) : o.output};
+  auto out = std::make_unique<FileOutput>(s, dest);
+  error = out->Open(o.force);
+  if (error != 0) return nullptr;
+  return out;
+}
+
 int ConvertFile(Session& s, const Where& in, int mode) {
   int handle = 0, error = 0;
   s.files.OpenFile(in.given, 0, 2, handle, error);
   if (error != 0) return error;
-  const BatchOptions& o = s.options;
-  if (o.output.empty() && o.directory.empty()) {
-    FdOutput out(s.streams.out);
-    return Convert(s, handle, out, mode);
-  }
-  const Where dest{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode) : o.output};
-  FileOutput out(s, dest);
-  error = out.Open(o.force);
-  if (error != 0) {
+  const std::unique_ptr<Output> out = OpenOutput(s, in, error);
+  if (!out) {
     s.dos.Close(static_cast<std::uint16_t>(handle));
     return error;
   }
-  error = Convert(s, handle, out, mode);
-  if (error == 0) error = out.Finish();
+  error = Convert(s, handle, *out, mode);
+  if (error == 0) error = out->Finish();
   return error;  // a failed output is removed as `out` goes
 }
 
@@ -210,6 +220,15 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   FdOutput stdoutOutput(streams.out);
   std::unique_ptr<CatRun> cat;
   if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s, stdoutOutput);
+  std::unique_ptr<PictureRun> pictures;
+  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kHtml) {
+    pictures = std::make_unique<PictureRun>(s);
+    std::string message;
+    if (!pictures->Start(message)) {
+      WriteAll(streams.err, "tavix: " + Printable(message) + "\n");
+      return 1;
+    }
+  }
   bool failed = false;
   for (std::size_t i = 0; i < options.files.size(); ++i) {
     const std::string& file = options.files[i];
@@ -223,6 +242,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
       case BatchOptions::kCat: error = cat->File(in); break;
       case BatchOptions::kInfo: error = InfoFile(s, in, report); break;
       case BatchOptions::kFix: error = FixFile(s, in, report); break;
+      case BatchOptions::kPng: case BatchOptions::kHtml: error = pictures->File(in); break;
       case BatchOptions::kNone: break;
     }
     if (error == 0 && !report.empty() && !WriteAll(streams.out, report)) error = repairerr::kShortWrite;
@@ -244,11 +264,17 @@ int BatchMain(const std::vector<std::string>& args) {
     batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;
   }
+  if (options.mode == BatchOptions::kPng && options.directory.empty() &&
+      (options.output.empty() || options.output == "-") && ::isatty(1) == 1) {
+    batch::WriteAll(2, "tavix: will not write a PNG picture to a terminal: give -o OUT or -d DIR\n");
+    return 2;
+  }
   batch::InterruptCleanup cleanup;
   PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;
   streams.errIsTerminal = ::isatty(2) == 1;
   streams.today = TodayLocal();
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') streams.spoolDir = tmp;
   return RunBatch(options, dos, streams);
 }
 

@@ -5,16 +5,20 @@
 
 #include "batch/batch_options.h"
 #include "dos/dos.h"
+#include "picture/console_font.h"
 #include "viewer/macros.h"
 
 namespace tavix {
 
 // Where a batch run writes and what it knows of its surroundings.
 struct BatchStreams {
+  int in = 0;  // standard input, the file "-"
   int out = 1;
   int err = 2;
   bool errIsTerminal = false;  // progress is shown only then
   MacroDate today{};
+  std::vector<std::string> fontPlaces = DefaultFontPlaces();  // where --png looks for its font
+  std::string spoolDir = "/tmp";  // where a picture of standard input keeps it for a second read
 };
 
 // Only this much of a line is drawn by --cat; the rest is read and dropped, since a line
@@ -30,7 +34,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
 int BatchMain(const std::vector<std::string>& args);
 
 // The name -d gives the output of `input` (a Unix path): its base name with the extension
-// replaced by ".ANS" or ".ASC".
+// replaced by ".ANS", ".ASC", ".PNG" or ".HTM".
 std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode);
 
 }  // namespace tavix

@@ -1,30 +1,15 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
-#include "console/console.h"
-#include "machine/machine.h"
-#include "scripted/scripted_backend.h"
+#include "picture/cell_rows.h"
 #include "terminal/cp437.h"
 #include "terminal/sgr.h"
-#include "viewer/cursor_text.h"
-#include "viewer/render_line.h"
 
 namespace tavix::batch {
 
-// A screen nobody sees: each line is drawn on its first row by the viewer's own code and
-// read back from there.
+// The cells of the pictures, so --cat and they draw alike.
 struct CatRun::Screen {
-  Screen(Dos& dos, const BatchOptions& o, MacroDate today)
-      : machine(backend, dos), con(machine), text(con, state), ctx{con, state, text, colour, macros, today} {
-    state.colourMode = !o.mono;
-  }
-  ScriptedBackend backend;
-  Machine machine;
-  Console con;
-  ProgramState state;
-  CursorText text;
-  Colour colour{7, 0};
-  MacroStates macros;
-  RenderContext ctx;
+  Screen(Dos& dos, const BatchOptions& o, MacroDate today) : cells(dos, o.mono, today) {}
+  CellRows cells;
 };
 
 namespace {
@@ -37,18 +22,16 @@ class CatSink {
     if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
   }
   void LineEnd() {
-    screen_.state.printColour = screen_.colour;
-    const int covered = RenderLine(screen_.ctx, std::move(line_), 1);
+    const CellRow& cells = screen_.cells.Draw(std::move(line_));
     line_.clear();
-    const VideoPage& video = screen_.machine.Video();
     std::optional<std::uint8_t> last;
     row_.clear();
-    for (int col = 1; col <= covered; ++col) {
-      AppendSgr(row_, last, video.Attr(1, col), false, blink_);
-      last = video.Attr(1, col);
-      row_ += Cp437ToUtf8(video.Char(1, col));
+    for (int col = 1; col <= cells.covered; ++col) {
+      AppendSgr(row_, last, cells.Attr(col), false, blink_);
+      last = cells.Attr(col);
+      row_ += Cp437ToUtf8(cells.Char(col));
     }
-    if (covered > 0) row_ += "\x1b[0m";
+    if (cells.covered > 0) row_ += "\x1b[0m";
     row_ += '\n';
     out_.Append(row_);
   }

@@ -18,7 +18,8 @@ namespace {
 constexpr int kFirstCritical = 19, kLastCritical = 31;
 constexpr int kSharedFileExists = 58, kSharedDiskFull = 61;
 
-// A host write failure in the E1 terms of the DOS layer.
+}  // namespace
+
 int E1OfErrno(int error) {
   switch (error) {
     case ENOSPC: case EDQUOT: case EFBIG: return repairerr::kShortWrite;
@@ -26,8 +27,6 @@ int E1OfErrno(int error) {
     default: return kFirstCritical + criterr::kGeneralFailure;
   }
 }
-
-}  // namespace
 
 int E1Of(Dos& dos, int result) {
   const int critical = dos.CriticalError();
@@ -39,6 +38,10 @@ std::string FailureWords(int e1Error) {
   if (e1Error == repairerr::kEndingChanged) return "File ending changed meanwhile";
   if (e1Error == repairerr::kRecordMark) return "End-of-file mark belongs to the SAUCE record after it; kept";
   if (e1Error == repairerr::kShortWrite) return ErrorText(kSharedDiskFull);
+  if (e1Error == picerr::kEmpty) return "Empty file: a picture needs one line at least";
+  if (e1Error == picerr::kTooTall) return "Too many lines for a PNG picture";
+  if (e1Error == picerr::kChanged) return "File changed while it was read";
+  if (e1Error == picerr::kFailed) return "The picture could not be made";
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
   if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);

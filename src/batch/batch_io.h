@@ -22,8 +22,16 @@ struct Where {
   std::string Base() const { return given.substr(given.rfind('/') + 1); }
 };
 
+// The failures of a picture that no DOS number says.
+namespace picerr {
+inline constexpr int kEmpty = -20;     // no line to draw
+inline constexpr int kTooTall = -21;   // more lines than a PNG can be high
+inline constexpr int kChanged = -22;   // the file had other lines the second time it was read
+inline constexpr int kFailed = -23;    // libpng gave up
+}  // namespace picerr
+
 // The words of the message table for a failure: an E1 error (a DOS number or 19 + a
-// critical-error number) or one of the repairs' own failures.
+// critical-error number), one of the repairs' own failures or a picture's.
 std::string FailureWords(int e1Error);
 // A failure already in the shared codes of the message table, passed where E1 errors go.
 inline constexpr int kSharedCodeBase = 1000;
@@ -119,6 +127,9 @@ class InterruptCleanup {
   volatile std::sig_atomic_t armed_ = 0;
   EndingSignalHandlers handlers_;
 };
+
+// A failed host read or write (errno) in the E1 terms of the DOS layer.
+int E1OfErrno(int error);
 
 // Writes all of `bytes` to `fd`; false when it could not.
 bool WriteAll(int fd, std::string_view bytes);

@@ -1,12 +1,14 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "batch/batch.h"
 #include "batch/batch_io.h"
 #include "console/file_services.h"
 #include "export/repairs.h"
+#include "picture/console_font.h"
 
 namespace tavix::batch {
 
@@ -46,12 +48,39 @@ class CatRun {
   std::unique_ptr<Screen> screen_;
 };
 
+// Draws files as PNG pictures (--png) or HTML pages (--html), one output for each, each file
+// from the colours and paging states of a load.
+class PictureRun {
+ public:
+  explicit PictureRun(Session& s);
+  ~PictureRun();
+  // Gets the font of --png; false, with a message, when there is none to be had.
+  bool Start(std::string& message);
+  int File(const Where& in);
+
+ private:
+  Session& s_;
+  std::optional<ConsoleFont> font_;
+};
+
+// Where the output for `in` goes as the options say: standard output, -o's file, or a file
+// in -d's directory named after `in`, created new (or, with --force, replacing the old one
+// once complete); removed as it goes unless finished. None, with `error`, when it cannot be.
+std::unique_ptr<Output> OpenOutput(Session& s, const Where& in, int& error);
+
 // Reads an open file to its end in blocks through `feed`, which returns false to stop. Each
 // block may be read kReadSlack bytes past its end.
 inline constexpr std::size_t kReadSlack = 16;
-// 0 or the E1 error of a failed read. The handle is closed.
+// 0 or the E1 error of a failed read. The handle stays open.
 template <typename Feed>
-int ReadAll(Dos& dos, int handle, Feed feed);
+int ReadThrough(Dos& dos, int handle, Feed feed);
+// The same, and the handle is closed.
+template <typename Feed>
+int ReadAll(Dos& dos, int handle, Feed feed) {
+  const int error = ReadThrough(dos, handle, feed);
+  dos.Close(static_cast<std::uint16_t>(handle));
+  return error;
+}
 
 // Opens a file for reading and reads how it ends, as the panel does.
 int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle);
@@ -63,7 +92,7 @@ int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& h
 namespace tavix::batch {
 
 template <typename Feed>
-int ReadAll(Dos& dos, int handle, Feed feed) {
+int ReadThrough(Dos& dos, int handle, Feed feed) {
   // The slack lets the scans read whole blocks past a read's end.
   std::vector<char> block(kBlock + kReadSlack);
   int error = 0;
@@ -74,7 +103,6 @@ int ReadAll(Dos& dos, int handle, Feed feed) {
     if (error != 0 || got == 0) break;
     if (!feed(std::string_view(block.data(), got))) break;
   }
-  dos.Close(static_cast<std::uint16_t>(handle));
   return error;
 }
 

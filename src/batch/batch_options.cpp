@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -7,12 +8,14 @@
 namespace tavix {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 5> kModes = {{
+constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 7> kModes = {{
     {"--ansi", BatchOptions::kAnsi},
     {"--ascii", BatchOptions::kAscii},
     {"--cat", BatchOptions::kCat},
     {"--info", BatchOptions::kInfo},
     {"--fix", BatchOptions::kFix},
+    {"--png", BatchOptions::kPng},
+    {"--html", BatchOptions::kHtml},
 }};
 
 constexpr std::array<std::pair<std::string_view, BatchOptions::Fix>, 4> kFixes = {{
@@ -33,15 +36,16 @@ bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
 
 bool TakesValue(std::string_view name) {
   return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory" ||
-         name == "--blink";
+         name == "--blink" || name == "--font";
 }
 
 std::string Check(const BatchOptions& o) {
-  const bool converts = o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii;
+  const bool pictures = o.mode == BatchOptions::kPng || o.mode == BatchOptions::kHtml;
+  const bool converts = o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || pictures;
   if (o.mode == BatchOptions::kNone) return "-o, -d, --json, --dry-run and --force need a mode";
   if (o.files.empty()) return "no FILE given";
   if (!converts && (!o.output.empty() || !o.directory.empty() || o.force))
-    return "-o, -d and --force go with --ansi or --ascii";
+    return "-o, -d and --force go with --ansi, --ascii, --png or --html";
   if (!o.output.empty() && !o.directory.empty()) return "-o and -d exclude each other";
   if (!o.output.empty() && o.files.size() > 1) return "-o takes one FILE; use -d DIR for several";
   if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1)
@@ -49,7 +53,12 @@ std::string Check(const BatchOptions& o) {
   if (o.force && o.output.empty() && o.directory.empty()) return "--force needs -o or -d";
   if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
   if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
-  if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat) return "--blink goes with --cat";
+  if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat && !pictures)
+    return "--blink goes with --cat, --png or --html";
+  if (!o.font.empty() && o.mode != BatchOptions::kPng) return "--font goes with --png";
+  const auto stdins = std::count(o.files.begin(), o.files.end(), "-");
+  if (pictures && stdins > 1) return "standard input (-) can be read only once";
+  if (pictures && stdins > 0 && !o.directory.empty()) return "standard input (-) has no name for -d: give -o OUT";
   return "";
 }
 
@@ -94,6 +103,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     else if (name == "--no-mouse") {}
     else if (name == "-o" || name == "--output") o.output = value;
     else if (name == "-d" || name == "--directory") o.directory = value;
+    else if (name == "--font") o.font = value;
     else known = false;
     for (const auto& [mode, m] : kModes) {
       if (name != mode) continue;

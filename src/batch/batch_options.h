@@ -8,7 +8,7 @@ namespace tavix {
 
 // The command line of a run without the full screen.
 struct BatchOptions {
-  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix };
+  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix, kPng, kHtml };
   enum Fix { kAddEof, kRemoveEof, kInsertCrLf, kRemoveCrLf };
   Mode mode = kNone;
   Fix fix = kAddEof;
@@ -17,7 +17,8 @@ struct BatchOptions {
   bool dryRun = false;
   bool force = false;
   bool mono = false;
-  BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat
+  BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat and the pictures
+  std::string font;       // --font: the console font of --png, when not the default
   std::string output;     // -o: the one output file
   std::string directory;  // -d: outputs named after their inputs
   std::vector<std::string> files;

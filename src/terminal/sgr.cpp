@@ -77,6 +77,8 @@ void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t 
   out += 'm';
 }
 
+std::uint32_t VgaColour(int colour) { return kVgaPalette[static_cast<std::size_t>(colour & 15)]; }
+
 bool TerminalHasTruecolor() {
   const char* v = std::getenv("COLORTERM");
   return v && (std::strcmp(v, "truecolor") == 0 || std::strcmp(v, "24bit") == 0);

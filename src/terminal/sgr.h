@@ -21,6 +21,9 @@ std::optional<BlinkMode> BlinkModeNamed(std::string_view name);
 void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor,
                BlinkMode blink = BlinkMode::kTerminal);
 
+// The VGA board's colour `colour` (0 to 15) as 0xRRGGBB.
+std::uint32_t VgaColour(int colour);
+
 // Whether the environment says the terminal takes 24-bit colour.
 bool TerminalHasTruecolor();
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--ansi", "a", "b", "-o", "c"}, "-o takes one FILE; use -d DIR for several"},
         UsageCase{{"--ansi", "a", "-o", "c", "-d", "d"}, "-o and -d exclude each other"},
         UsageCase{{"--ansi", "a", "--force"}, "--force needs -o or -d"},
-        UsageCase{{"--cat", "a", "-o", "c"}, "-o, -d and --force go with --ansi or --ascii"},
+        UsageCase{{"--cat", "a", "-o", "c"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
         UsageCase{{"--cat", "a", "--json"}, "--json goes with --info"},
         UsageCase{{"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
         UsageCase{{"--fix", "mend", "a"},
@@ -68,7 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--ansi=1", "a"}, "option '--ansi' takes no value"},
         UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"},
         UsageCase{{"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
-        UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat"}));
+        UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat, --png or --html"},
+        UsageCase{{"--png", "a", "b"}, "several FILEs need -d DIR"},
+        UsageCase{{"--html", "--font", "f.psf", "a"}, "--font goes with --png"},
+        UsageCase{{"--png", "--font"}, "--font needs a value"},
+        UsageCase{{"--html", "-", "-", "-d", "d"}, "standard input (-) can be read only once"},
+        UsageCase{{"--png", "-", "-d", "d"}, "standard input (-) has no name for -d: give -o OUT"}));
+
+TEST(BatchOptions, PicturesTakeOutputsBlinkAndAFont) {
+  BatchOptions o = ParseBatchOptions({"--png", "--font=u.psf.gz", "--blink=ice", "a", "b", "-d", "out", "--force"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kPng);
+  EXPECT_EQ(o.font, "u.psf.gz");
+  EXPECT_EQ(o.blink, BlinkMode::kIce);
+  EXPECT_TRUE(o.force);
+  o = ParseBatchOptions({"--html", "-", "-o", "-"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kHtml);
+  EXPECT_EQ(o.files, (Args{"-"}));
+  EXPECT_TRUE(WantsBatch({"--png", "a"}));
+  EXPECT_TRUE(WantsBatch({"a", "--html"}));
+}
 
 TEST(BatchOptions, BlinkModesForCat) {
   EXPECT_EQ(ParseBatchOptions({"--cat", "a"}).blink, BlinkMode::kTerminal);

@@ -1,0 +1,100 @@
+#include "picture/png_picture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+
+namespace tavix {
+namespace {
+
+// Errors come back to the step that made them; warnings are no business of the user's.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+constexpr std::uint32_t kMostHeight = 0x7FFFFFFF;  // PNG's largest dimension
+
+}  // namespace
+
+std::uint64_t PngPicture::MostLines(const ConsoleFont& font) { return kMostHeight / static_cast<std::uint32_t>(font.height); }
+
+// Runs a step of libpng's. A failure inside jumps back here; a step therefore holds nothing
+// that needs destroying.
+template <typename Step>
+bool PngPicture::Guarded(Step step) {
+  if (failed_ || png_ == nullptr) return false;
+  if (setjmp(png_jmpbuf(png_))) {
+    failed_ = true;
+    return false;
+  }
+  step();
+  return true;
+}
+
+void PngPicture::OnWrite(png_structp png, png_bytep data, std::size_t size) {
+  auto* self = static_cast<PngPicture*>(png_get_io_ptr(png));
+  if (!self->out_(std::string_view(reinterpret_cast<const char*>(data), size))) png_error(png, "output failed");
+}
+
+PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t lines, PictureSink out)
+    : font_(font), blink_(blink), lines_(lines), out_(std::move(out)) {
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+  if (png_ != nullptr) info_ = png_create_info_struct(png_);
+  if (info_ == nullptr || lines == 0 || lines > MostLines(font)) {
+    failed_ = true;
+    return;
+  }
+  const auto width = static_cast<png_uint_32>(CellRow::kCols * font.width);
+  const auto height = static_cast<png_uint_32>(lines * static_cast<std::uint64_t>(font.height));
+  pixels_.resize((width + 1) / 2);
+  Guarded([&] {
+    png_set_write_fn(png_, this, OnWrite, OnFlush);
+    // A document of many lines is a tall picture; libpng's own guard stops at a million rows.
+    png_set_user_limits(png_, kMostHeight, kMostHeight);
+    png_set_IHDR(png_, info_, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t rgb = VgaColour(i);
+      palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)};
+    }
+    png_set_PLTE(png_, info_, palette, 16);
+    // Rows of a few colours in long runs pack best unfiltered.
+    png_set_filter(png_, 0, PNG_FILTER_NONE);
+    png_set_compression_buffer_size(png_, 1 << 17);
+    png_write_info(png_, info_);
+  });
+}
+
+PngPicture::~PngPicture() {
+  if (png_ != nullptr) png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
+}
+
+bool PngPicture::Row(const CellRow& row) {
+  if (failed_ || rowsDone_ == lines_) return failed_ = true, false;
+  ++rowsDone_;
+  CellPen pens[CellRow::kCols];
+  for (int col = 1; col <= CellRow::kCols; ++col) pens[col - 1] = PenOf(row.Attr(col), blink_);
+  const int w = font_.width;
+  for (int y = 0; y < font_.height; ++y) {
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    for (int col = 0; col < CellRow::kCols; ++col) {
+      const std::uint8_t* glyph = font_.GlyphRow(row.Char(col + 1), y);
+      const CellPen pen = pens[col];
+      for (int x = 0; x < w; ++x) {
+        const int colour = (glyph[x / 8] >> (7 - x % 8)) & 1 ? pen.fg : pen.bg;
+        const int px = col * w + x;
+        pixels_[static_cast<std::size_t>(px / 2)] |= static_cast<unsigned char>(px % 2 == 0 ? colour << 4 : colour);
+      }
+    }
+    if (!Guarded([&] { png_write_row(png_, pixels_.data()); })) return false;
+  }
+  return !failed_;
+}
+
+bool PngPicture::Finish() {
+  if (rowsDone_ != lines_) failed_ = true;
+  return Guarded([&] { png_write_end(png_, nullptr); });
+}
+
+}  // namespace tavix
