@@ -1,5 +1,6 @@
 #include "picture/console_font.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -156,7 +157,11 @@ std::optional<HexLine> ReadHexLine(std::string_view line) {
   return h;
 }
 
-bool LooksLikeHex(std::string_view b) { return ReadHexLine(b.substr(0, b.find('\n'))).has_value(); }
+// Its first line that is no comment is a glyph.
+bool LooksLikeHex(std::string_view b) {
+  while (!b.empty() && b[0] == '#') b.remove_prefix(std::min(b.size(), b.find('\n') + 1));
+  return ReadHexLine(b.substr(0, b.find('\n'))).has_value();
+}
 
 std::optional<ConsoleFont> ParseHex(std::string_view b, std::string& error) {
   // Which codes want each code point, and the digits each code has found, best choice first.

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <csetjmp>
 
 namespace tavix {
@@ -70,6 +72,25 @@ PngPicture::~PngPicture() {
   if (png_ != nullptr) png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
 }
 
+namespace {
+
+// For 8-pixel glyphs: a glyph row's byte as four bytes of pixels, a nibble 0xF where a pixel
+// is set, to pick foreground or background for all eight in one go.
+std::array<std::uint32_t, 256> MakeNibbleMasks() {
+  std::array<std::uint32_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    unsigned char bytes[4];
+    for (int k = 0; k < 4; ++k)
+      bytes[k] = static_cast<unsigned char>((bits >> (7 - 2 * k) & 1 ? 0xF0 : 0) | (bits >> (6 - 2 * k) & 1 ? 0x0F : 0));
+    std::memcpy(&masks[static_cast<std::size_t>(bits)], bytes, 4);
+  }
+  return masks;
+}
+
+const std::array<std::uint32_t, 256> kNibbleMasks = MakeNibbleMasks();
+
+}  // namespace
+
 bool PngPicture::Row(const CellRow& row) {
   if (failed_ || rowsDone_ == lines_) return failed_ = true, false;
   ++rowsDone_;
@@ -77,14 +98,24 @@ bool PngPicture::Row(const CellRow& row) {
   for (int col = 1; col <= CellRow::kCols; ++col) pens[col - 1] = PenOf(row.Attr(col), blink_);
   const int w = font_.width;
   for (int y = 0; y < font_.height; ++y) {
-    std::fill(pixels_.begin(), pixels_.end(), 0);
-    for (int col = 0; col < CellRow::kCols; ++col) {
-      const std::uint8_t* glyph = font_.GlyphRow(row.Char(col + 1), y);
-      const CellPen pen = pens[col];
-      for (int x = 0; x < w; ++x) {
-        const int colour = (glyph[x / 8] >> (7 - x % 8)) & 1 ? pen.fg : pen.bg;
-        const int px = col * w + x;
-        pixels_[static_cast<std::size_t>(px / 2)] |= static_cast<unsigned char>(px % 2 == 0 ? colour << 4 : colour);
+    if (w == 8) {
+      for (int col = 0; col < CellRow::kCols; ++col) {
+        const std::uint32_t mask = kNibbleMasks[*font_.GlyphRow(row.Char(col + 1), y)];
+        const std::uint32_t fg = 0x11111111u * static_cast<std::uint32_t>(pens[col].fg);
+        const std::uint32_t bg = 0x11111111u * static_cast<std::uint32_t>(pens[col].bg);
+        const std::uint32_t pixels = (mask & fg) | (~mask & bg);
+        std::memcpy(pixels_.data() + col * 4, &pixels, 4);
+      }
+    } else {
+      std::fill(pixels_.begin(), pixels_.end(), 0);
+      for (int col = 0; col < CellRow::kCols; ++col) {
+        const std::uint8_t* glyph = font_.GlyphRow(row.Char(col + 1), y);
+        const CellPen pen = pens[col];
+        for (int x = 0; x < w; ++x) {
+          const int colour = (glyph[x / 8] >> (7 - x % 8)) & 1 ? pen.fg : pen.bg;
+          const int px = col * w + x;
+          pixels_[static_cast<std::size_t>(px / 2)] |= static_cast<unsigned char>(px % 2 == 0 ? colour << 4 : colour);
+        }
       }
     }
     if (!Guarded([&] { png_write_row(png_, pixels_.data()); })) return false;

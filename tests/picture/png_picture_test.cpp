@@ -1,0 +1,136 @@
+#include "picture/png_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "picture/cell_fixtures.h"
+#include "picture/test_fonts.h"
+#include "support/temp_dir.h"
+
+namespace tavix {
+namespace {
+
+using testing::SeenRows;
+using testing::TempDir;
+using testing::TestFontShape;
+
+ConsoleFont TestFont(int width, int height) {
+  std::string error;
+  std::optional<ConsoleFont> font = ParseConsoleFont(testing::MakeTestFont(TestFontShape().Size(width, height)), error);
+  EXPECT_TRUE(font) << error;
+  return font.value_or(ConsoleFont{});
+}
+
+// Writes `rows` as a PNG to `path`; whether every step said it went well.
+bool WritePng(const std::filesystem::path& path, const ConsoleFont& font, BlinkMode blink, const std::vector<CellRow>& rows) {
+  std::ofstream file(path, std::ios::binary);
+  PngPicture png(font, blink, rows.size(), [&](std::string_view bytes) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return true;
+  });
+  bool ok = true;
+  for (const CellRow& row : rows) ok = png.Row(row) && ok;
+  return png.Finish() && ok;
+}
+
+SeenRows Expected(const std::vector<CellRow>& rows, bool ice) {
+  SeenRows seen;
+  for (const CellRow& row : rows) {
+    seen.emplace_back();
+    for (int col = 1; col <= CellRow::kCols; ++col) seen.back().push_back(testing::SeenAs(row.Char(col), row.Attr(col), ice));
+  }
+  return seen;
+}
+
+struct PngCase {
+  const char* name;
+  int width, height;
+  BlinkMode blink;
+};
+
+class PngPictures : public ::testing::TestWithParam<PngCase> {};
+
+// Every code in its glyph and every attribute in its exact VGA colours, each pixel of each
+// cell; the font sets the cell's size.
+TEST_P(PngPictures, DrawEveryCellInItsGlyphAndColours) {
+  const PngCase c = GetParam();
+  TempDir dir;
+  const ConsoleFont font = TestFont(c.width, c.height);
+  const std::vector<CellRow> rows = testing::EveryCodeAndAttribute();
+  ASSERT_TRUE(WritePng("p.png", font, c.blink, rows));
+  EXPECT_EQ(testing::PngDifferences("p.png", Expected(rows, c.blink == BlinkMode::kIce), c.width, c.height,
+                                    [&](std::uint8_t code, int x, int y) {
+                                      return testing::TestGlyphPixel(code, c.width, c.height, x, y);
+                                    }),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngPictures,
+                         ::testing::Values(PngCase{"Terminal8x16", 8, 16, BlinkMode::kTerminal},
+                                           PngCase{"Soft8x16", 8, 16, BlinkMode::kSoft},
+                                           PngCase{"Ice8x16", 8, 16, BlinkMode::kIce},
+                                           PngCase{"Terminal9x14", 9, 14, BlinkMode::kTerminal},
+                                           PngCase{"Ice12x24", 12, 24, BlinkMode::kIce},
+                                           PngCase{"Terminal8x8", 8, 8, BlinkMode::kTerminal}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Past a million rows of pixels, where libpng stops by default.
+TEST(PngPicture, ATallDocumentIsOneTallPicture) {
+  TempDir dir;
+  const ConsoleFont font = TestFont(8, 16);
+  constexpr std::uint32_t kLines = 62'600;  // 1,001,600 rows of pixels
+  std::vector<CellRow> rows(kLines);  // code 0 in black on black
+  rows.back() = testing::EveryCodeAndAttribute().front();
+  ASSERT_TRUE(WritePng("tall.png", font, BlinkMode::kTerminal, rows));
+  testing::PngSize size;
+  std::string error;
+  std::uint32_t litRows = 0, firstLit = 0;
+  // Read as stored, palette indices two to a byte: black is index 0.
+  ASSERT_TRUE(testing::ReadPngRows("tall.png", size, [&](std::uint32_t y, const std::uint8_t* pixels) {
+    if (std::any_of(pixels, pixels + 320, [](std::uint8_t v) { return v != 0; }) && litRows++ == 0) firstLit = y;
+  }, error, false)) << error;
+  EXPECT_EQ(size.width, 640u);
+  EXPECT_EQ(size.height, kLines * 16);
+  EXPECT_EQ(firstLit, (kLines - 1) * 16);
+  EXPECT_EQ(litRows, 16u);
+  EXPECT_EQ(PngPicture::MostLines(font), 0x7FFFFFFFu / 16);
+}
+
+TEST(PngPicture, StopsWritingOnceItsOutputFails) {
+  const ConsoleFont font = TestFont(8, 16);
+  std::size_t calls = 0, callsAfterFailure = 0;
+  bool failed = false;
+  PngPicture png(font, BlinkMode::kTerminal, 2000, [&](std::string_view) {
+    ++calls;
+    if (failed) ++callsAfterFailure;
+    failed = calls == 3;
+    return !failed;
+  });
+  bool ok = true;
+  const CellRow row = testing::EveryCodeAndAttribute().front();
+  for (int i = 0; i < 2000 && ok; ++i) ok = png.Row(row);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(png.Finish());
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(callsAfterFailure, 0u);
+}
+
+TEST(PngPicture, FailsWithMoreOrFewerRowsThanItWasToHave) {
+  const ConsoleFont font = TestFont(8, 16);
+  const CellRow row = testing::EveryCodeAndAttribute().front();
+  auto sink = [](std::string_view) { return true; };
+  PngPicture fewer(font, BlinkMode::kTerminal, 2, sink);
+  EXPECT_TRUE(fewer.Row(row));
+  EXPECT_FALSE(fewer.Finish());
+  PngPicture more(font, BlinkMode::kTerminal, 1, sink);
+  EXPECT_TRUE(more.Row(row));
+  EXPECT_FALSE(more.Row(row));
+  EXPECT_FALSE(more.Finish());
+  PngPicture none(font, BlinkMode::kTerminal, 0, sink);
+  EXPECT_FALSE(none.Finish());
+}
+
+}  // namespace
+}  // namespace tavix
