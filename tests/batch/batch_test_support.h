@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,7 +25,9 @@ struct BatchRun {
   std::string out, err;
 };
 
-inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool terminal = false) {
+// `adjust` may change the surroundings before the run.
+inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool terminal = false,
+                        const std::function<void(BatchStreams&)>& adjust = {}) {
   const BatchOptions options = ParseBatchOptions(args);
   EXPECT_EQ(options.error, "");
   char outName[] = "/tmp/tavix-batch-out-XXXXXX", errName[] = "/tmp/tavix-batch-err-XXXXXX";
@@ -33,6 +36,7 @@ inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool ter
   streams.err = ::mkstemp(errName);
   streams.errIsTerminal = terminal;
   streams.today = {2024, 3, 9};
+  if (adjust) adjust(streams);
   BatchRun run;
   run.status = RunBatch(options, dos, streams);
   ::close(streams.out);
