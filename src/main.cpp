@@ -35,11 +35,9 @@ int main(int argc, char** argv) {
       [&dos](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
   switch (cl.action) {
     case LinuxCommandLine::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return WriteStandardOutput(UsageText());
     case LinuxCommandLine::kVersion:
-      std::printf("tavix %s\n", TAVIX_VERSION);
-      return 0;
+      return WriteStandardOutput(std::string("tavix ") + TAVIX_VERSION + "\n");
     case LinuxCommandLine::kUsageError:
       std::fprintf(stderr, "tavix: %s\n", PrintableText(cl.error).c_str());
       return 2;
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
     Tavix program(con);
     const ProgramEnd end = program.Run(cl.tail);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
-    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+    if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());
     return end.status;
   } catch (const std::exception& e) {
     terminal->Finish();

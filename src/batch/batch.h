@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_options.h"
@@ -11,6 +12,7 @@ namespace tavix {
 
 // Where a batch run writes and what it knows of its surroundings.
 struct BatchStreams {
+  int in = 0;  // read for the input "-"
   int out = 1;
   int err = 2;
   bool errIsTerminal = false;  // progress is shown only then
@@ -28,6 +30,10 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
 // The batch command line of the program: usage errors and help included, on the real files,
 // standard output and standard error. The exit status.
 int BatchMain(const std::vector<std::string>& args);
+
+// Writes all of `text` to standard output: 0, or 1 after a line on standard error saying why
+// it could not.
+int WriteStandardOutput(std::string_view text);
 
 // The name -d gives the output of `input` (a Unix path): its base name with the extension
 // replaced by ".ANS" or ".ASC".

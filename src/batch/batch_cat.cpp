@@ -68,22 +68,25 @@ CatRun::CatRun(Session& s, Output& out)
 
 CatRun::~CatRun() = default;
 
-int CatRun::File(const Where& in) {
-  int handle = 0, error = 0;
-  s_.files.OpenFile(in.given, 0, 2, handle, error);
-  if (error != 0) return error;
+Failure CatRun::File(const Where& in) {
+  Input input(s_, in);
+  if (const int error = input.Open()) return {error, ""};
   Buffered buffered(out_);
   CatSink sink(*screen_, buffered, s_.options.blink);
   LineStream stream(sink);
-  error = ReadAll(s_.dos, handle, [&](std::string_view bytes) {
+  const int error = input.ReadAll([&](std::string_view bytes) {
+    drawn_ = true;
     stream.Feed(bytes);
     return buffered.failure == 0;
   });
   if (error == 0) stream.Finish();
   buffered.Flush();
-  return error != 0 ? error : buffered.failure;
+  if (error != 0) return {error, ""};
+  return {buffered.failure, std::string(kStandardOutput)};
 }
 
-int CatRun::Finish() { return out_.Write("\x1b[0m"); }
+// Nothing for a run that drew nothing, so a file that could not be read leaves standard
+// output empty.
+int CatRun::Finish() { return drawn_ ? out_.Write("\x1b[0m") : 0; }
 
 }  // namespace tavix::batch

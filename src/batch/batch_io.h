@@ -16,11 +16,23 @@ namespace tavix::batch {
 inline constexpr std::size_t kBlock = 64 * 1024;
 inline constexpr std::size_t kOutBlock = 256 * 1024;
 
-// A file named on the command line: a Linux path, opened as given.
+// A file named on the command line: a Linux path, opened as given; "-" is standard input
+// (or, given to -o, standard output).
 struct Where {
   std::string given;
   std::string Base() const { return given.substr(given.rfind('/') + 1); }
+  bool IsStandard() const { return given == "-"; }
 };
+
+// How messages name the standard streams.
+inline constexpr std::string_view kStandardInput = "standard input", kStandardOutput = "standard output";
+
+// The batch modes' own failures, beside the E1 errors and the repairs' ones.
+namespace batcherr {
+inline constexpr int kIsDirectory = -101;
+inline constexpr int kNotDirectory = -102;
+inline constexpr int kBrokenPipe = -103;  // the reader of a pipe has gone
+}  // namespace batcherr
 
 // The words of the message table for a failure: an E1 error (a DOS number or 19 + a
 // critical-error number) or one of the repairs' own failures.
@@ -29,6 +41,8 @@ std::string FailureWords(int e1Error);
 inline constexpr int kSharedCodeBase = 1000;
 // The E1 error of a DOS call that returned `result`.
 int E1Of(Dos& dos, int result);
+// The E1 error (or batch failure) of a failed read or write of a host descriptor.
+int E1OfErrno(int error);
 
 // Where converted bytes go. Write and Finish return 0 or an E1 error.
 class Output {

@@ -26,8 +26,39 @@ struct Session {
 using BlockFeed = std::function<bool(std::string_view)>;
 int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read);
 
+// How one input failed: an E1 error (or a batch failure), and what it is about when that is
+// not the input itself (an output file, standard output).
+struct Failure {
+  int error = 0;
+  std::string about;
+};
+
+// An input of the run, read once from start to end: a file through the DOS layer, or
+// standard input for "-".
+class Input {
+ public:
+  Input(Session& s, const Where& in) : s_(s), in_(in) {}
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // 0 or the E1 error; a directory fails as one.
+  int Open();
+  // Every block in turn to `feed` (at most kBlock bytes, readable kReadSlack bytes past their
+  // end) until the input ends or `feed` returns false. 0 or the E1 error of a failed read.
+  int ReadAll(const BlockFeed& feed);
+
+ private:
+  Session& s_;
+  const Where& in_;
+  int handle_ = 0;
+};
+
+// Opens a named file for reading; 0 or the E1 error, a directory failing as one.
+int OpenForReading(Session& s, const Where& in, int& handle);
+
 // Each returns 0 or the E1 error of the failure; reports go to `report`.
-int ConvertFile(Session& s, const Where& in, int mode);
+Failure ConvertFile(Session& s, const Where& in, int mode);
 int InfoFile(Session& s, const Where& in, std::string& report);
 int FixFile(Session& s, const Where& in, std::string& report);
 
@@ -36,14 +67,15 @@ class CatRun {
  public:
   CatRun(Session& s, Output& out);
   ~CatRun();
-  int File(const Where& in);
-  int Finish();  // the colours reset at the end
+  Failure File(const Where& in);
+  int Finish();  // the colours reset at the end, when anything was drawn
   struct Screen;
 
  private:
   Session& s_;
   Output& out_;
   std::unique_ptr<Screen> screen_;
+  bool drawn_ = false;
 };
 
 // Reads an open file to its end in blocks through `feed`, which returns false to stop. Each
@@ -54,7 +86,7 @@ template <typename Feed>
 int ReadAll(Dos& dos, int handle, Feed feed);
 
 // Opens a file for reading and reads how it ends, as the panel does.
-int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle);
+int ReadEndingOf(Session& s, const Where& in, FileEnding& ending, int& handle);
 
 }  // namespace tavix::batch
 

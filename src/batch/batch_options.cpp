@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -38,10 +39,15 @@ bool TakesValue(std::string_view name) {
 
 std::string Check(const BatchOptions& o) {
   const bool converts = o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii;
+  const bool toStandardOutput = o.output == "-" && o.mode != BatchOptions::kFix;
+  const bool fromStandardInput = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
   if (o.mode == BatchOptions::kNone) return "-o, -d, --json, --dry-run and --force need a mode";
   if (o.files.empty()) return "no FILE given";
-  if (!converts && (!o.output.empty() || !o.directory.empty() || o.force))
+  if (!converts && ((!o.output.empty() && !toStandardOutput) || !o.directory.empty() || o.force))
     return "-o, -d and --force go with --ansi or --ascii";
+  if (fromStandardInput && o.mode == BatchOptions::kFix) return "--fix mends files in place, not standard input (-)";
+  if (fromStandardInput && !o.directory.empty())
+    return "-d names each output after its input, and standard input (-) has no name; use -o";
   if (!o.output.empty() && !o.directory.empty()) return "-o and -d exclude each other";
   if (!o.output.empty() && o.files.size() > 1) return "-o takes one FILE; use -d DIR for several";
   if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1)

@@ -136,6 +136,7 @@ void Tavix::ShowPointer() {
 }
 
 void Tavix::EndProgram(ProgramEnd how) {
+  if (how.message.empty()) how.message = endNote_;
   HidePointer();
   con_.drives.SetDrive(std::string(1, state_.startDrive));
   int ignored = 0;

@@ -19,7 +19,7 @@ struct ProgramEnd {
   int status = 0;
   int keepFirst = 0;
   int keepLast = 0;
-  std::string message;  // said on stderr once the terminal is back, if not empty
+  std::string message;  // said on stderr once the terminal is back, if not empty, after "tavix: "
 };
 
 // One reading of the view loop: a character (typed, or a letter clicked on the status
@@ -94,6 +94,7 @@ class Tavix {
   ViewState view_;
   MacroStates macros_;
   MacroDate today_;
+  std::string endNote_;  // the message of every end from now on
 };
 
 }  // namespace tavix

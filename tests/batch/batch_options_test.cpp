@@ -68,7 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--ansi=1", "a"}, "option '--ansi' takes no value"},
         UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"},
         UsageCase{{"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
-        UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat"}));
+        UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat"},
+        UsageCase{{"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
+        UsageCase{{"--fix", "add-eof", "a", "-o", "-"}, "-o, -d and --force go with --ansi or --ascii"},
+        UsageCase{{"--info", "a", "-o", "b"}, "-o, -d and --force go with --ansi or --ascii"},
+        UsageCase{{"--ansi", "-", "-d", "d"},
+                  "-d names each output after its input, and standard input (-) has no name; use -o"}));
+
+// "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
+TEST(BatchOptions, DashIsAStandardStream) {
+  for (const Args& args : {Args{"--cat", "-", "-o", "-"}, Args{"--info", "a", "--", "-"}, Args{"--ansi", "-o", "-", "-"}}) {
+    const BatchOptions o = ParseBatchOptions(args);
+    EXPECT_EQ(o.error, "") << args[0];
+    EXPECT_EQ(o.files.back(), "-");
+  }
+  EXPECT_EQ(ParseBatchOptions({"--ansi", "-o", "-", "-"}).output, "-");
+}
 
 TEST(BatchOptions, BlinkModesForCat) {
   EXPECT_EQ(ParseBatchOptions({"--cat", "a"}).blink, BlinkMode::kTerminal);

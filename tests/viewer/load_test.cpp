@@ -81,6 +81,7 @@ TEST_F(LoadTest, SizeLimitsAndCodes) {
 struct FailureCase {
   const char* name;
   const char* message;
+  const char* note;  // for standard error, once the terminal is back
 };
 
 class LoadFailureTest : public LoadTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -108,12 +109,15 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   EXPECT_EQ(Row(25, 1, 9), "Command: ");  // the status line is not touched
   ASSERT_EQ(backend.Sounds().size(), 1u);
   EXPECT_EQ(backend.Sounds()[0].hz, std::vector<int>{100});
+  EXPECT_EQ(end->message, GetParam().note);
 }
 
+constexpr char kTooLargeNote[] = "too large to view; `tavix --cat FILE | less -R` shows a file of any size";
+
 INSTANTIATE_TEST_SUITE_P(Messages, LoadFailureTest,
-                         ::testing::Values(FailureCase{"EMPTY", "File is empty!"},
-                                           FailureCase{"BIGFILE", "Not enough memory for file!"},
-                                           FailureCase{"READONLY", "Access denied"}),
+                         ::testing::Values(FailureCase{"EMPTY", "File is empty!", ""},
+                                           FailureCase{"BIGFILE", "Not enough memory for file!", kTooLargeNote},
+                                           FailureCase{"READONLY", "Access denied", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadTest, RemovedOrLockedBetweenTheCheckAndTheOpen) {
