@@ -10,10 +10,10 @@
 #include "console/console.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
-#include "terminal/sgr.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminfo.h"
-#include "terminal/utf8_text.h"
+#include "text/sgr.h"
+#include "text/utf8_text.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
 

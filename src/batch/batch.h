@@ -5,7 +5,7 @@
 
 #include "batch/batch_options.h"
 #include "dos/dos.h"
-#include "viewer/macros.h"
+#include "text/macros.h"
 
 namespace tavix {
 

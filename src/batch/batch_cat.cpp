@@ -1,11 +1,11 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "console/console.h"
+#include "console/cursor_text.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
-#include "viewer/cursor_text.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 #include "viewer/render_line.h"
 
 namespace tavix::batch {

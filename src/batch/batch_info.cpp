@@ -3,7 +3,7 @@
 #include "batch/batch_modes.h"
 #include "batch/json_text.h"
 #include "export/repairs.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::batch {
 namespace {

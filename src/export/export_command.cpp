@@ -3,12 +3,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "document/document.h"
+#include "document/program_state.h"
 #include "export/ask_output.h"
 #include "export/export_notice.h"
 #include "export/export_writer.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
-#include "viewer/program_state.h"
 
 namespace tavix {
 

@@ -1,8 +1,8 @@
 #include "export/export_writer.h"
 
 #include "console/console.h"
+#include "document/document.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
 #include "widgets/window.h"
 
 namespace tavix {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "document/program_state.h"
 #include "export/file_ending.h"
 #include "export/repairs.h"
-#include "viewer/program_state.h"
 #include "widgets/button_bar.h"
 #include "widgets/window.h"
 

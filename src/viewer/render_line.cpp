@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "viewer/cursor_text.h"
+#include "console/cursor_text.h"
 
 namespace tavix {
 namespace {

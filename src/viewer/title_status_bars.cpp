@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "console/console.h"
-#include "terminal/cp437.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
+#include "text/cp437.h"
 
 namespace tavix {
 namespace {

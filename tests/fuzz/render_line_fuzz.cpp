@@ -7,11 +7,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cursor_text.h"
 #include "fuzz/fuzz_check.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/null_dos.h"
-#include "viewer/cursor_text.h"
 #include "viewer/render_line.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/cursor_text.h"
 #include "scripted/scripted_backend.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
-#include "viewer/cursor_text.h"
 
 namespace tavix {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/cursor_text.h"
+#include "console/cursor_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "viewer/program_state.h"
+#include "document/program_state.h"
 
 namespace tavix {
 
