@@ -12,7 +12,6 @@
 #include "machine/machine.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminfo.h"
-#include "text/sgr.h"
 #include "text/utf8_text.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
