@@ -14,7 +14,7 @@ namespace tavix::batch {
 // read back from there.
 struct CatRun::Screen {
   Screen(Dos& dos, const BatchOptions& o, MacroDate today)
-      : machine(backend, dos), con(machine), text(con, state), ctx{con, state, text, colour, macros, today} {
+      : machine(backend, dos), con(machine), text(con, state.printColour), ctx{con, state, text, colour, macros, today} {
     state.colourMode = !o.mono;
   }
   ScriptedBackend backend;

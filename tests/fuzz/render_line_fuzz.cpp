@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 1; c <= kScreenCols; ++c) page.Char(r, c) = kUntouchedChar, page.Attr(r, c) = kUntouchedAttr;
   ProgramState state;
   state.colourMode = (settings & 1) == 0;
-  CursorText text(con, state);
+  CursorText text(con, state.printColour);
   Colour colour{settings >> 4 & 15, settings >> 1 & 7};
   MacroStates macros{(settings & 2) != 0, (settings & 4) != 0};
   const MacroDate today{1991, 1, 5};

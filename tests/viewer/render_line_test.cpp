@@ -30,7 +30,7 @@ class RenderLineTest : public ::testing::Test {
   Console con{machine};
   VideoPage& page = machine.Video();
   ProgramState state;
-  CursorText text{con, state};
+  CursorText text{con, state.printColour};
   Colour colour{7, 0};
   MacroStates macros;
 };
