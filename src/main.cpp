@@ -23,7 +23,7 @@
 int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (WantsBatch(args)) return BatchMain(args);  // no terminal is touched
+  if (WantsBatch(args)) return BatchMain(args, UsageText());  // no terminal is touched
   PosixDos dos;
   const LinuxCommandLine cl = ParseLinuxCommandLine(
       args,

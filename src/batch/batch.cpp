@@ -10,7 +10,6 @@
 #include "dos/posix_dos.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
-#include "viewer/linux_command_line.h"
 
 namespace tavix {
 
@@ -237,9 +236,9 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   return failed ? 1 : 0;
 }
 
-int BatchMain(const std::vector<std::string>& args) {
+int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
   const BatchOptions options = ParseBatchOptions(args);
-  if (options.help) return batch::WriteAll(1, UsageText()) ? 0 : 1;
+  if (options.help) return batch::WriteAll(1, usage) ? 0 : 1;
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_options.h"
@@ -25,9 +26,9 @@ inline constexpr std::size_t kCatLineCap = 1 << 20;
 // file succeeded, 1 when any failed (each failure has its line on `err`).
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams);
 
-// The batch command line of the program: usage errors and help included, on the real files,
-// standard output and standard error. The exit status.
-int BatchMain(const std::vector<std::string>& args);
+// The batch command line of the program: usage errors and help (`usage`, the program's own
+// text) included, on the real files, standard output and standard error. The exit status.
+int BatchMain(const std::vector<std::string>& args, std::string_view usage);
 
 // The name -d gives the output of `input` (a Unix path): its base name with the extension
 // replaced by ".ANS" or ".ASC".
