@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/colour.h"
+#include "console/pointer.h"
 #include "console/screen.h"
 #include "widgets/button_bar.h"
 #include "widgets/window.h"
@@ -49,5 +50,10 @@ struct ProgramState {
   WindowDescriptor barDescriptor{};
   ButtonTable barButtons;
 };
+
+// The program's pointer: there with a mouse, recorded in the pointer-shown flag.
+inline Pointer ProgramPointer(Input& input, ProgramState& state) {
+  return Pointer(input, state.mousePresent, state.pointerShown);
+}
 
 }  // namespace tavix

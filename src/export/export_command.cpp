@@ -13,10 +13,7 @@
 namespace tavix {
 
 void ExportCommand(Console& con, ProgramState& state, const Document& doc, int mode) {
-  if (state.mousePresent && state.pointerShown) {
-    con.input.MouseHide();
-    state.pointerShown = false;
-  }
+  ProgramPointer(con.input, state).Hide();
   RectBuffer& saved = state.commandScreen.emplace();
   con.screen.SaveRect(saved, 1, 1, 25, 80, 0, 0);
   std::string name;

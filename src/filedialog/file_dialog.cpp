@@ -331,10 +331,11 @@ void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::ui
   s.mask = specification;
   con.screen.Locate(1, 1);
   con.screen.HideCursor();
-  HidePointer(con, s.mouse, s.pointerShown);
-  con.screen.SaveScreen(s.saved, page, fast);
-  con.screen.SaveScreen(s.image, page, fast);
-  ShowPointer(con, s.mouse, s.pointerShown);
+  {
+    PointerHidden hidden(s.MousePointer());
+    con.screen.SaveScreen(s.saved, page, fast);
+    con.screen.SaveScreen(s.image, page, fast);
+  }
   SplitAttr(s.foreground, s.background, normalAttr);
   if (s.style < 1 || s.style > 4) s.style = 1;
 
@@ -342,7 +343,7 @@ void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::ui
   Scan(s);
   EventLoop(s);
 
-  HidePointer(con, s.mouse, s.pointerShown);
+  s.MousePointer().Hide();
   con.screen.RestoreScreen(s.saved, page, fast);
 }
 

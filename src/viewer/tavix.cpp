@@ -72,7 +72,7 @@ void Tavix::StartUp(std::string_view commandTail) {
   con_.input.MouseReset(mouse);
   state_.mousePresent = mouse != 0;
   SetUpFileInfoBar(state_);
-  if (state_.mousePresent && !state_.pointerShown) ShowPointer();
+  ShowPointer();
 
   state_.dialog = state_.colourAdapter ? DialogAttrs{0x30, 0x3B, 0x1E} : DialogAttrs{0x70, 0x7F, 0x0B};
 }
@@ -121,19 +121,9 @@ void Tavix::ResolveSpecification() {
   if (namesFile) state_.openName = entered ? name : state_.fileSpec;
 }
 
-void Tavix::HidePointer() {
-  if (state_.mousePresent && state_.pointerShown) {
-    con_.input.MouseHide();
-    state_.pointerShown = false;
-  }
-}
+void Tavix::HidePointer() { ProgramPointer(con_.input, state_).Hide(); }
 
-void Tavix::ShowPointer() {
-  if (state_.mousePresent && !state_.pointerShown) {
-    con_.input.MouseShow();
-    state_.pointerShown = true;
-  }
-}
+void Tavix::ShowPointer() { ProgramPointer(con_.input, state_).Show(); }
 
 void Tavix::EndProgram(ProgramEnd how) {
   HidePointer();

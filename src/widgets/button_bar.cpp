@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/pointer.h"
 #include "console/records.h"
 
 namespace tavix {
@@ -39,7 +40,8 @@ class Bar {
   const std::string& Label(int b) const { return labels_[static_cast<std::size_t>(b - 1)]; }
 
   void Open(ScreenImage& saved, bool& pointerShown) {
-    if (pointerShown && mouse_) con_.input.MouseHide(), pointerShown = false;
+    Pointer pointer(con_.input, mouse_, pointerShown);
+    pointer.Hide();
     con_.screen.SaveScreen(saved, d_[11], d_[12]);
     ScreenImage compose = saved;
     // Drawing clears the shadow; putting it back makes every opening look alike.
@@ -62,7 +64,7 @@ class Bar {
     const int pad = std::max((d_[4] - d_[2] - 44) / 2, 0);
     con_.screen.PrintAt(std::string(static_cast<std::size_t>(pad), ' ') + kHelp, d_[1], d_[2] + 1,
                         frameAttr_, d_[11], d_[12]);
-    if (mouse_ && !pointerShown) con_.input.MouseShow(), pointerShown = true;
+    pointer.Show();
     focus_ = 0;
     PlaceCursor();
   }
@@ -89,9 +91,8 @@ class Bar {
   }
 
   void Close(const ScreenImage& saved, bool& pointerShown) {
-    if (pointerShown && mouse_) con_.input.MouseHide(), pointerShown = false;
+    PointerHidden hidden(Pointer(con_.input, mouse_, pointerShown));
     con_.screen.RestoreScreen(saved, d_[11], d_[12]);
-    if (mouse_) con_.input.MouseShow(), pointerShown = true;
   }
 
  private:
