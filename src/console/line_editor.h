@@ -24,6 +24,7 @@ class LineEditor {
                 std::uint8_t attr, int& exitKey);
 
  private:
+  class Session;  // one run of EditLine
   Machine& m_;
   char fill_ = '_';
   bool exitOnOther_ = false;
