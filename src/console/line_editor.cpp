@@ -14,11 +14,11 @@ constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kCtrlQ = 17, kCtrlR = 18, k
 constexpr int kCtrlV = 22, kCtrlX = 24, kCtrlY = 25, kEsc = 27, kCtrlBackspace = 127;
 
 int CharClass(int ch) {
-  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return 0x01;
-  if (ch >= '0' && ch <= '9') return 0x02;
-  if (ch == ' ') return 0x20;
-  if (ch >= 33 && ch <= 126) return 0x04;
-  if (ch >= 128) return 0x10;
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return charclass::kLetters;
+  if (ch >= '0' && ch <= '9') return charclass::kDigits;
+  if (ch == ' ') return charclass::kSpace;
+  if (ch >= 33 && ch <= 126) return charclass::kOthers;
+  if (ch >= 128) return charclass::kHigh;
   return 0;
 }
 

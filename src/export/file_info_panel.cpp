@@ -105,13 +105,8 @@ std::string CurrentFileName(std::string_view fileSpec) {
 }
 
 void SetUpFileInfoBar(ProgramState& state) {
-  state.barDescriptor = {state.mousePresent ? -1 : 0, 18, 8, 20, 73, 1, 11, 4, 0, -2, 0, 0, -1, 78, 78};
-  state.barButtons = {
-      {3, 0, 0, 0, 0},
-      {1, 20, 12, 0x4B, 3},
-      {2, 20, 34, 0x4B, 4},
-      {3, 20, 59, 0x4B, -1},
-  };
+  state.barDescriptor = ButtonBarDescriptor(state.mousePresent);
+  state.barButtons = FileInfoButtonTable();
 }
 
 void FileInfoCommand(Console& con, ProgramState& state) {

@@ -6,6 +6,7 @@
 #include "filedialog/file_dialog.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
+#include "widgets/window.h"
 
 namespace tavix {
 namespace {
@@ -139,9 +140,10 @@ void Tavix::ChooseFile() {
     con_.input.MouseLimit(2, 2, 24, 79);
   }
   state_.infoName = state_.namePattern;
+  constexpr int kPage = 0, kWriteDirectly = -1;
   FILEDIALOG(con_, state_.mousePresent ? -1 : 0, state_.infoName, state_.dialog.normal,
-             state_.dialog.hot, state_.dialog.field, 1, -2, 0, -1, state_.colourAdapter ? -1 : 0,
-             state_.namePattern, state_.pointerShown);
+             state_.dialog.hot, state_.dialog.field, frame::kSingle, shadow::kGreyLowerLeft, kPage,
+             kWriteDirectly, state_.colourAdapter ? -1 : 0, state_.namePattern, state_.pointerShown);
   if (state_.infoName.empty()) {
     con_.screen.DissolveClear(0x07);
     con_.screen.Locate(1, 1);
