@@ -2,11 +2,11 @@
 #include "batch/line_stream.h"
 #include "console/console.h"
 #include "console/cursor_text.h"
+#include "document/render_line.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "text/cp437.h"
 #include "text/sgr.h"
-#include "viewer/render_line.h"
 
 namespace tavix::batch {
 

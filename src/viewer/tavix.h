@@ -5,8 +5,8 @@
 #include "console/cursor_text.h"
 #include "document/document.h"
 #include "document/program_state.h"
+#include "document/render_line.h"
 #include "text/macros.h"
-#include "viewer/render_line.h"
 #include "viewer/view_state.h"
 
 namespace tavix {

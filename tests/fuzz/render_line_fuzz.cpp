@@ -8,11 +8,11 @@
 
 #include "console/console.h"
 #include "console/cursor_text.h"
+#include "document/render_line.h"
 #include "fuzz/fuzz_check.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/null_dos.h"
-#include "viewer/render_line.h"
 
 namespace {
 

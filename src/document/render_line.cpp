@@ -1,4 +1,4 @@
-#include "viewer/render_line.h"
+#include "document/render_line.h"
 
 #include "console/console.h"
 #include "console/cursor_text.h"
