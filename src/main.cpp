@@ -16,10 +16,6 @@
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
 
-#ifndef TAVIX_VERSION
-#define TAVIX_VERSION "1.2"
-#endif
-
 int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);

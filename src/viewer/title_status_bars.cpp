@@ -45,7 +45,7 @@ char32_t Capital(char32_t cp) {
 }  // namespace
 
 std::string TitleText() {
-  std::string t = "Tavix 1.2 ";
+  std::string t = "Tavix " TAVIX_VERSION " ";
   t += '\xE1';
   t += "2 \xFE ";
   t += kCredit;
