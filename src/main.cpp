@@ -10,21 +10,16 @@
 #include "console/console.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
-#include "terminal/sgr.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminfo.h"
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
-
-#ifndef TAVIX_VERSION
-#define TAVIX_VERSION "1.2"
-#endif
 
 int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (WantsBatch(args)) return BatchMain(args);  // no terminal is touched
+  if (WantsBatch(args)) return BatchMain(args, UsageText());  // no terminal is touched
   PosixDos dos;
   const LinuxCommandLine cl = ParseLinuxCommandLine(
       args,

@@ -10,7 +10,6 @@
 #include "dos/posix_dos.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
-#include "viewer/linux_command_line.h"
 
 namespace tavix {
 
@@ -269,9 +268,9 @@ int WriteStandardOutput(std::string_view text) {
   return 1;
 }
 
-int BatchMain(const std::vector<std::string>& args) {
+int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
   const BatchOptions options = ParseBatchOptions(args);
-  if (options.help) return WriteStandardOutput(UsageText());
+  if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;

@@ -6,7 +6,7 @@
 
 #include "batch/batch_options.h"
 #include "dos/dos.h"
-#include "viewer/macros.h"
+#include "text/macros.h"
 
 namespace tavix {
 
@@ -27,9 +27,9 @@ inline constexpr std::size_t kCatLineCap = 1 << 20;
 // file succeeded, 1 when any failed (each failure has its line on `err`).
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams);
 
-// The batch command line of the program: usage errors and help included, on the real files,
-// standard output and standard error. The exit status.
-int BatchMain(const std::vector<std::string>& args);
+// The batch command line of the program: usage errors and help (`usage`, the program's own
+// text) included, on the real files, standard output and standard error. The exit status.
+int BatchMain(const std::vector<std::string>& args, std::string_view usage);
 
 // Writes all of `text` to standard output: 0, or 1 after a line on standard error saying why
 // it could not.

@@ -1,12 +1,12 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "console/console.h"
+#include "console/cursor_text.h"
+#include "document/render_line.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
-#include "viewer/cursor_text.h"
-#include "viewer/render_line.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 
 namespace tavix::batch {
 
@@ -14,7 +14,7 @@ namespace tavix::batch {
 // read back from there.
 struct CatRun::Screen {
   Screen(Dos& dos, const BatchOptions& o, MacroDate today)
-      : machine(backend, dos), con(machine), text(con, state), ctx{con, state, text, colour, macros, today} {
+      : machine(backend, dos), con(machine), text(con, state.printColour), ctx{con, state, text, colour, macros, today} {
     state.colourMode = !o.mono;
   }
   ScriptedBackend backend;

@@ -4,7 +4,7 @@
 #include "batch/json_text.h"
 #include "batch/stream_tail.h"
 #include "export/repairs.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::batch {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "console/error_text.h"
 #include "export/repairs.h"
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {

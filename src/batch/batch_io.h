@@ -8,7 +8,7 @@
 
 #include "console/file_services.h"
 #include "dos/dos.h"
-#include "terminal/ending_signals.h"
+#include "process/ending_signals.h"
 
 namespace tavix::batch {
 

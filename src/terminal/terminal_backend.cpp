@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 
 namespace tavix {
 namespace {

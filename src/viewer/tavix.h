@@ -2,11 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/cursor_text.h"
-#include "viewer/document.h"
-#include "viewer/macros.h"
-#include "viewer/program_state.h"
-#include "viewer/render_line.h"
+#include "console/cursor_text.h"
+#include "document/document.h"
+#include "document/program_state.h"
+#include "document/render_line.h"
+#include "text/macros.h"
 #include "viewer/view_state.h"
 
 namespace tavix {

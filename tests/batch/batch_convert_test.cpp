@@ -7,13 +7,13 @@
 
 #include "batch/batch_test_support.h"
 #include "console/console.h"
+#include "document/document.h"
 #include "dos/faulty_dos.h"
 #include "export/export_writer.h"
 #include "export/xtoansi.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/corpus.h"
-#include "viewer/document.h"
 
 namespace tavix {
 namespace {

@@ -90,7 +90,7 @@ TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
   ASSERT_TRUE(st.has_value()) << "still running";
   EXPECT_EQ(ExitCode(*st), 0);
   EXPECT_EQ(RestoreProblems(*t), "");
-  const int top = FindRow(*t, U"Tavix 1.2 ");
+  const int top = FindRow(*t, U"Tavix " TAVIX_VERSION " ");
   ASSERT_GT(top, 0) << "no title line on the normal screen";
   ASSERT_LE(top + 23, t->Rows()) << "fewer than 24 rows printed";
   for (int i = 0; i < 24; ++i) EXPECT_EQ(RowDiff(*t, top + i, view[static_cast<size_t>(i)]), "");
@@ -121,7 +121,7 @@ TEST_P(FailedLoad, LeavesTheTitleCopyAndTheMessageWithStatusOne) {
   ASSERT_TRUE(st.has_value()) << "still running; row 25 [" << t.RowUtf8(25) << "]";
   EXPECT_EQ(ExitCode(*st), 1);
   EXPECT_EQ(RestoreProblems(t), "");
-  const int title = FindRow(t, U"Tavix 1.2 ");
+  const int title = FindRow(t, U"Tavix " TAVIX_VERSION " ");
   ASSERT_GT(title, 0) << "no title copy on the normal screen";
   EXPECT_EQ(RowDiff(t, title, TitleRow(t, title, f.shown)), "");
   ASSERT_LT(title, t.Rows());
@@ -258,7 +258,7 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
 
   auto version = RunPiped(TavixLaunch(dir, {"--version"}));
   EXPECT_EQ(ExitCode(version.status), 0);
-  EXPECT_NE(version.out.find("1.2"), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find(TAVIX_VERSION), std::string::npos) << version.out;
 
   // Checked in a terminal, so that the refusal cannot come from the missing terminal.
   PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" --bogus doc.pcb 2>err.txt)"));

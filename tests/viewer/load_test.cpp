@@ -100,7 +100,7 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   // Started with the cursor at row 25, column 60: three line feeds scroll rows 1-24.
   EXPECT_EQ(end->keepFirst, 22);
   EXPECT_EQ(end->keepLast, 23);
-  std::string title = "Tavix 1.2 \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
+  std::string title = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
   title.resize(80, ' ');
   EXPECT_EQ(Row(22), title);
   EXPECT_EQ(Attr(22, 1), 0x70);

@@ -13,9 +13,10 @@ namespace tavix {
 namespace {
 
 const std::string kDocDir = TAVIX_DOC_DIR;
+const std::string kManPage = TAVIX_MAN_PAGE;  // made from doc/tavix.1.in with the version put in
 
 std::string ManPageText() {
-  std::string text = testing::ReadFile(kDocDir + "/tavix.1");
+  std::string text = testing::ReadFile(kManPage);
   for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
   return text;
 }
@@ -69,7 +70,7 @@ TEST(UsageDocs, TheManPageFormatsWithoutWarnings) {
   const bool found = which != nullptr && std::fgets(path, sizeof path, which) != nullptr;
   if (which != nullptr) ::pclose(which);
   if (!found) GTEST_SKIP() << "no groff here";
-  FILE* groff = ::popen(("groff -man -Tutf8 -ww '" + kDocDir + "/tavix.1' 2>&1").c_str(), "r");
+  FILE* groff = ::popen(("groff -man -Tutf8 -ww '" + kManPage + "' 2>&1").c_str(), "r");
   ASSERT_NE(groff, nullptr);
   std::string out;
   char buffer[4096];

@@ -21,7 +21,4 @@ std::optional<BlinkMode> BlinkModeNamed(std::string_view name);
 void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor,
                BlinkMode blink = BlinkMode::kTerminal);
 
-// Whether the environment says the terminal takes 24-bit colour.
-bool TerminalHasTruecolor();
-
 }  // namespace tavix

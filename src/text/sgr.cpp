@@ -1,8 +1,6 @@
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 
 namespace tavix {
 namespace {
@@ -75,11 +73,6 @@ void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t 
   if (reset || from->bg != to.bg) AppendParam(out, first, Background(to.bg, truecolor));
   if (to.blink && (reset || !from->blink)) AppendParam(out, first, "5");
   out += 'm';
-}
-
-bool TerminalHasTruecolor() {
-  const char* v = std::getenv("COLORTERM");
-  return v && (std::strcmp(v, "truecolor") == 0 || std::strcmp(v, "24bit") == 0);
 }
 
 }  // namespace tavix
