@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "document/document.h"
 #include "dos/posix_dos.h"
 #include "export/export_writer.h"
 #include "export/xtoansi.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
-#include "viewer/document.h"
 
 namespace {
 

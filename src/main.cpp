@@ -10,21 +10,16 @@
 #include "console/console.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
-#include "terminal/sgr.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminfo.h"
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/tavix.h"
-
-#ifndef TAVIX_VERSION
-#define TAVIX_VERSION "1.2"
-#endif
 
 int main(int argc, char** argv) {
   using namespace tavix;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (WantsBatch(args)) return BatchMain(args);  // no terminal is touched
+  if (WantsBatch(args)) return BatchMain(args, UsageText());  // no terminal is touched
   PosixDos dos;
   const LinuxCommandLine cl = ParseLinuxCommandLine(
       args,
@@ -35,11 +30,9 @@ int main(int argc, char** argv) {
       [&dos](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
   switch (cl.action) {
     case LinuxCommandLine::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return WriteStandardOutput(UsageText());
     case LinuxCommandLine::kVersion:
-      std::printf("tavix %s\n", TAVIX_VERSION);
-      return 0;
+      return WriteStandardOutput(std::string("tavix ") + TAVIX_VERSION + "\n");
     case LinuxCommandLine::kUsageError:
       std::fprintf(stderr, "tavix: %s\n", PrintableText(cl.error).c_str());
       return 2;
@@ -66,7 +59,7 @@ int main(int argc, char** argv) {
     Tavix program(con);
     const ProgramEnd end = program.Run(cl.tail);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
-    if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+    if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());
     return end.status;
   } catch (const std::exception& e) {
     terminal->Finish();

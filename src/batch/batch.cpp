@@ -11,7 +11,6 @@
 #include "dos/posix_dos.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
-#include "viewer/linux_command_line.h"
 
 namespace tavix {
 
@@ -146,10 +145,6 @@ class ConvertSink {
   char* flushAt_ = nullptr;
 };
 
-int Convert(Session& s, int handle, Output& out, int mode) {
-  return ConvertBlocks(out, mode, [&](const BlockFeed& feed) { return ReadAll(s.dos, handle, feed); });
-}
-
 // "[done/total] name" on one line of a terminal, rewritten as the run goes.
 class Progress {
  public:
@@ -186,35 +181,58 @@ int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed
   return buffered.failure;
 }
 
-std::unique_ptr<Output> OpenOutput(Session& s, const Where& in, int& error) {
+int OpenOutput(Session& s, const Where& in, Destination& dest) {
   const BatchOptions& o = s.options;
-  error = 0;
-  if (o.output.empty() && o.directory.empty()) return std::make_unique<FdOutput>(s.streams.out);
-  const Where dest{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode) : o.output};
-  auto out = std::make_unique<FileOutput>(s, dest);
-  error = out->Open(o.force);
-  if (error != 0) return nullptr;
-  return out;
+  if ((o.output.empty() || o.output == "-") && o.directory.empty()) {
+    dest = {std::make_unique<FdOutput>(s.streams.out), std::string(kStandardOutput)};
+    return 0;
+  }
+  const Where where{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode) : o.output};
+  auto file = std::make_unique<FileOutput>(s, where);
+  dest.about = where.given;
+  if (const int error = file->Open(o.force)) return error;
+  dest.out = std::move(file);
+  return 0;
 }
 
-int ConvertFile(Session& s, const Where& in, int mode) {
-  int handle = 0, error = 0;
-  s.files.OpenFile(in.given, 0, 2, handle, error);
-  if (error != 0) return error;
-  const std::unique_ptr<Output> out = OpenOutput(s, in, error);
-  if (!out) {
-    s.dos.Close(static_cast<std::uint16_t>(handle));
-    return error;
-  }
-  error = Convert(s, handle, *out, mode);
-  if (error == 0) error = out->Finish();
-  return error;  // a failed output is removed as `out` goes
+Failure ConvertFile(Session& s, const Where& in, int mode) {
+  Input input(s, in);
+  if (const int error = input.Open()) return {error, ""};
+  Destination dest;
+  if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
+  int readError = 0;
+  int error = ConvertBlocks(*dest.out, mode, [&](const BlockFeed& feed) { return readError = input.ReadAll(feed); });
+  if (error == 0) error = dest.out->Finish();
+  return {error, readError != 0 ? "" : dest.about};  // a failed output is removed as it goes
 }
 
 }  // namespace batch
 
+namespace {
+
+// A -d folder that is not there fails the run once, not once for every output.
+int CheckDirectory(Dos& dos, const std::string& directory) {
+  FindState state;
+  FindEntry entry;
+  const int error = batch::E1Of(dos, dos.FindFirst(directory, 0x16, state, entry));
+  if (error == doserr::kFileNotFound) return doserr::kPathNotFound;
+  if (error == 0 && !(entry.attr & dosattr::kDirectory)) return batch::batcherr::kNotDirectory;
+  return error;
+}
+
+}  // namespace
+
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams) {
   using namespace batch;
+  const auto fail = [&](std::string_view about, int error) {
+    WriteAll(streams.err, "tavix: " + Printable(about) + ": " + FailureWords(error) + "\n");
+  };
+  if (!options.directory.empty()) {
+    if (const int error = CheckDirectory(dos, options.directory)) {
+      fail(options.directory, error);
+      return 1;
+    }
+  }
   Session s(dos, options, streams);
   Progress progress(streams, options.files.size());
   FdOutput stdoutOutput(streams.out);
@@ -235,38 +253,53 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
     progress.Show(i, file);
     const Where in{file};
     std::string report;
-    int error = 0;
+    Failure failure;
     switch (options.mode) {
-      case BatchOptions::kAnsi: error = ConvertFile(s, in, kExportAnsi); break;
-      case BatchOptions::kAscii: error = ConvertFile(s, in, kExportAscii); break;
-      case BatchOptions::kCat: error = cat->File(in); break;
-      case BatchOptions::kInfo: error = InfoFile(s, in, report); break;
-      case BatchOptions::kFix: error = FixFile(s, in, report); break;
-      case BatchOptions::kPng: case BatchOptions::kHtml: error = pictures->File(in); break;
+      case BatchOptions::kAnsi: failure = ConvertFile(s, in, kExportAnsi); break;
+      case BatchOptions::kAscii: failure = ConvertFile(s, in, kExportAscii); break;
+      case BatchOptions::kCat: failure = cat->File(in); break;
+      case BatchOptions::kInfo: failure.error = InfoFile(s, in, report); break;
+      case BatchOptions::kFix: failure.error = FixFile(s, in, report); break;
+      case BatchOptions::kPng: case BatchOptions::kHtml: failure = pictures->File(in); break;
       case BatchOptions::kNone: break;
     }
-    if (error == 0 && !report.empty() && !WriteAll(streams.out, report)) error = repairerr::kShortWrite;
-    if (error != 0) {
-      failed = true;
-      progress.Clear();
-      WriteAll(streams.err, "tavix: " + Printable(file) + ": " + FailureWords(error) + "\n");
+    if (failure.error == 0 && !report.empty()) failure = {stdoutOutput.Write(report), std::string(kStandardOutput)};
+    if (failure.error == 0) continue;
+    failed = true;
+    progress.Clear();
+    fail(!failure.about.empty() ? failure.about : in.IsStandard() ? kStandardInput : file, failure.error);
+    // Every file after would fail on it again.
+    if (failure.about == kStandardOutput) {
+      cat.reset();
+      break;
     }
   }
-  if (cat && cat->Finish() != 0) failed = true;
+  if (const int error = cat ? cat->Finish() : 0) {
+    failed = true;
+    fail(kStandardOutput, error);
+  }
   progress.Clear();
   return failed ? 1 : 0;
 }
 
-int BatchMain(const std::vector<std::string>& args) {
+int WriteStandardOutput(std::string_view text) {
+  batch::FdOutput out(1);
+  const int error = out.Write(text);
+  if (error == 0) return 0;
+  batch::WriteAll(2, "tavix: " + std::string(batch::kStandardOutput) + ": " + batch::FailureWords(error) + "\n");
+  return 1;
+}
+
+int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
   const BatchOptions options = ParseBatchOptions(args);
-  if (options.help) return batch::WriteAll(1, UsageText()) ? 0 : 1;
+  if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
     return 2;
   }
   if (options.mode == BatchOptions::kPng && options.directory.empty() &&
       (options.output.empty() || options.output == "-") && ::isatty(1) == 1) {
-    batch::WriteAll(2, "tavix: will not write a PNG picture to a terminal: give -o OUT or -d DIR\n");
+    batch::WriteAll(2, "tavix: a PNG picture is no text for a terminal: give -o OUT or -d DIR\n");
     return 2;
   }
   batch::InterruptCleanup cleanup;

@@ -1,24 +1,25 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_options.h"
 #include "dos/dos.h"
 #include "picture/console_font.h"
-#include "viewer/macros.h"
+#include "text/macros.h"
 
 namespace tavix {
 
 // Where a batch run writes and what it knows of its surroundings.
 struct BatchStreams {
-  int in = 0;  // standard input, the file "-"
+  int in = 0;  // read for the input "-"
   int out = 1;
   int err = 2;
   bool errIsTerminal = false;  // progress is shown only then
   MacroDate today{};
   std::vector<std::string> fontPlaces = DefaultFontPlaces();  // where --png looks for its font
-  std::string spoolDir = "/tmp";  // where a picture of standard input keeps it for a second read
+  std::string spoolDir = "/tmp";  // where a PNG of standard input keeps it for its second read
 };
 
 // Only this much of a line is drawn by --cat; the rest is read and dropped, since a line
@@ -29,9 +30,13 @@ inline constexpr std::size_t kCatLineCap = 1 << 20;
 // file succeeded, 1 when any failed (each failure has its line on `err`).
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams);
 
-// The batch command line of the program: usage errors and help included, on the real files,
-// standard output and standard error. The exit status.
-int BatchMain(const std::vector<std::string>& args);
+// The batch command line of the program: usage errors and help (`usage`, the program's own
+// text) included, on the real files, standard output and standard error. The exit status.
+int BatchMain(const std::vector<std::string>& args, std::string_view usage);
+
+// Writes all of `text` to standard output: 0, or 1 after a line on standard error saying why
+// it could not.
+int WriteStandardOutput(std::string_view text);
 
 // The name -d gives the output of `input` (a Unix path): its base name with the extension
 // replaced by ".ANS", ".ASC", ".PNG" or ".HTM".

@@ -1,15 +1,30 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
-#include "picture/cell_rows.h"
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
+#include "console/console.h"
+#include "console/cursor_text.h"
+#include "document/render_line.h"
+#include "machine/machine.h"
+#include "scripted/scripted_backend.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 
 namespace tavix::batch {
 
-// The cells of the pictures, so --cat and they draw alike.
+// A screen nobody sees: each line is drawn on its first row by the viewer's own code and
+// read back from there.
 struct CatRun::Screen {
-  Screen(Dos& dos, const BatchOptions& o, MacroDate today) : cells(dos, o.mono, today) {}
-  CellRows cells;
+  Screen(Dos& dos, const BatchOptions& o, MacroDate today)
+      : machine(backend, dos), con(machine), text(con, state.printColour), ctx{con, state, text, colour, macros, today} {
+    state.colourMode = !o.mono;
+  }
+  ScriptedBackend backend;
+  Machine machine;
+  Console con;
+  ProgramState state;
+  CursorText text;
+  Colour colour{7, 0};
+  MacroStates macros;
+  RenderContext ctx;
 };
 
 namespace {
@@ -22,16 +37,18 @@ class CatSink {
     if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
   }
   void LineEnd() {
-    const CellRow& cells = screen_.cells.Draw(std::move(line_));
+    screen_.state.printColour = screen_.colour;
+    const int covered = RenderLine(screen_.ctx, std::move(line_), 1);
     line_.clear();
+    const VideoPage& video = screen_.machine.Video();
     std::optional<std::uint8_t> last;
     row_.clear();
-    for (int col = 1; col <= cells.covered; ++col) {
-      AppendSgr(row_, last, cells.Attr(col), false, blink_);
-      last = cells.Attr(col);
-      row_ += Cp437ToUtf8(cells.Char(col));
+    for (int col = 1; col <= covered; ++col) {
+      AppendSgr(row_, last, video.Attr(1, col), false, blink_);
+      last = video.Attr(1, col);
+      row_ += Cp437ToUtf8(video.Char(1, col));
     }
-    if (cells.covered > 0) row_ += "\x1b[0m";
+    if (covered > 0) row_ += "\x1b[0m";
     row_ += '\n';
     out_.Append(row_);
   }
@@ -51,22 +68,25 @@ CatRun::CatRun(Session& s, Output& out)
 
 CatRun::~CatRun() = default;
 
-int CatRun::File(const Where& in) {
-  int handle = 0, error = 0;
-  s_.files.OpenFile(in.given, 0, 2, handle, error);
-  if (error != 0) return error;
+Failure CatRun::File(const Where& in) {
+  Input input(s_, in);
+  if (const int error = input.Open()) return {error, ""};
   Buffered buffered(out_);
   CatSink sink(*screen_, buffered, s_.options.blink);
   LineStream stream(sink);
-  error = ReadAll(s_.dos, handle, [&](std::string_view bytes) {
+  const int error = input.ReadAll([&](std::string_view bytes) {
+    drawn_ = true;
     stream.Feed(bytes);
     return buffered.failure == 0;
   });
   if (error == 0) stream.Finish();
   buffered.Flush();
-  return error != 0 ? error : buffered.failure;
+  if (error != 0) return {error, ""};
+  return {buffered.failure, std::string(kStandardOutput)};
 }
 
-int CatRun::Finish() { return out_.Write("\x1b[0m"); }
+// Nothing for a run that drew nothing, so a file that could not be read leaves standard
+// output empty.
+int CatRun::Finish() { return drawn_ ? out_.Write("\x1b[0m") : 0; }
 
 }  // namespace tavix::batch

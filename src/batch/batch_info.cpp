@@ -2,8 +2,9 @@
 
 #include "batch/batch_modes.h"
 #include "batch/json_text.h"
+#include "batch/stream_tail.h"
 #include "export/repairs.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::batch {
 namespace {
@@ -22,46 +23,71 @@ std::string Trimmed(const std::string& text) {
 
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
 
-}  // namespace
+// What --info tells of one input. A stream has no directory entry: its name, date, time and
+// attributes stay empty.
+struct InfoValues {
+  std::string name, date, time, attributes;
+  std::uint64_t size = 0;
+  FileEnding ending;
+};
 
-int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle) {
-  int error = 0;
-  s.files.OpenFile(path, 0, 2, handle, error);
-  if (error != 0) return error;
-  return ReadEnding(s.files, s.dos, handle, ending);
+int InfoOfStream(Session& s, const Where& in, InfoValues& values) {
+  Input input(s, in);
+  StreamTail tail;
+  if (const int error = input.Open()) return error;
+  if (const int error = input.ReadAll([&](std::string_view bytes) {
+        tail.Feed(bytes);
+        return true;
+      }))
+    return error;
+  values.size = tail.Length();
+  FileServices files(tail);
+  return ReadEnding(files, tail, StreamTail::kHandle, values.ending);
 }
 
-int InfoFile(Session& s, const Where& in, std::string& report) {
+int InfoOfFile(Session& s, const Where& in, InfoValues& values) {
   // The panel's details, for the file as named; a Linux name may be longer than the panel's.
   FindState state;
   FindEntry entry;
   if (int error = E1Of(s.dos, s.dos.FindFirst(in.given, 0x16, state, entry))) return error;
-  FileEnding ending;
   int handle = 0;
-  const int error = ReadEndingOf(s, in.given, ending, handle);
+  const int error = ReadEndingOf(s, in, values.ending, handle);
   if (handle != 0) s.dos.Close(static_cast<std::uint16_t>(handle));
   if (error != 0) return error;
-  const EndingFlags& flags = ending.flags;
-  const SauceRecord& sauce = ending.sauce;
+  values.name = Trimmed(FormatName(in.Base()));
+  values.date = FormatDate(entry.year, entry.month, entry.day);
+  values.time = FormatTime(entry.hour, entry.minute, entry.second);
+  values.attributes = Trimmed(FormatAttributes(entry.attr));
+  values.size = entry.size;
+  return 0;
+}
 
-  const std::uint64_t size = entry.size;
-  const std::string base = in.Base();
-  const std::string name = Trimmed(FormatName(base)), date = FormatDate(entry.year, entry.month, entry.day),
-                    time = FormatTime(entry.hour, entry.minute, entry.second), sizeText = Trimmed(FormatSize(size)),
-                    attributes = Trimmed(FormatAttributes(entry.attr)), title = Utf8Of(sauce.title),
+}  // namespace
+
+int ReadEndingOf(Session& s, const Where& in, FileEnding& ending, int& handle) {
+  if (const int error = OpenForReading(s, in, handle)) return error;
+  return ReadEnding(s.files, s.dos, handle, ending);
+}
+
+int InfoFile(Session& s, const Where& in, std::string& report) {
+  InfoValues v;
+  if (const int error = in.IsStandard() ? InfoOfStream(s, in, v) : InfoOfFile(s, in, v)) return error;
+  const EndingFlags& flags = v.ending.flags;
+  const SauceRecord& sauce = v.ending.sauce;
+  const std::string sizeText = Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title),
                     author = Utf8Of(sauce.author), group = Utf8Of(sauce.group);
   if (!s.options.json) {
     // Tab-separated, always eleven fields; no field can hold a tab or a line break.
     report = Printable(in.given);
-    for (const std::string& f : {name, date, time, sizeText, attributes, Trimmed(YesNo(flags.endOfFile)),
+    for (const std::string& f : {v.name, v.date, v.time, sizeText, v.attributes, Trimmed(YesNo(flags.endOfFile)),
                                  Trimmed(YesNo(flags.crLf)), title, author, group})
       report += "\t" + Printable(f);
     report += '\n';
     return 0;
   }
-  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(name) +
-           ",\"date\":" + JsonString(date) + ",\"time\":" + JsonString(time) + ",\"size\":" + std::to_string(size) +
-           ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(attributes) +
+  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) +
+           ",\"date\":" + JsonString(v.date) + ",\"time\":" + JsonString(v.time) + ",\"size\":" + std::to_string(v.size) +
+           ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(v.attributes) +
            ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) + ",\"sauce\":";
   if (sauce.found) {
     report += "{\"title\":" + JsonString(title) + ",\"author\":" + JsonString(author) +
@@ -101,7 +127,7 @@ FixAction ActionFor(BatchOptions::Fix fix, const EndingFlags& f) {
 int FixFile(Session& s, const Where& in, std::string& report) {
   FileEnding ending;
   int handle = 0;
-  const int error = ReadEndingOf(s, in.given, ending, handle);
+  const int error = ReadEndingOf(s, in, ending, handle);
   if (handle != 0) s.dos.Close(static_cast<std::uint16_t>(handle));
   if (error != 0) return error;
   const EndingFlags& flags = ending.flags;

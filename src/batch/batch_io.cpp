@@ -1,5 +1,6 @@
 #include "batch/batch_io.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 
 #include "console/error_text.h"
 #include "export/repairs.h"
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -23,7 +24,10 @@ constexpr int kSharedFileExists = 58, kSharedDiskFull = 61;
 int E1OfErrno(int error) {
   switch (error) {
     case ENOSPC: case EDQUOT: case EFBIG: return repairerr::kShortWrite;
-    case EACCES: case EPERM: case EBADF: case EISDIR: return doserr::kAccessDenied;
+    case EISDIR: return batcherr::kIsDirectory;
+    case EPIPE: return batcherr::kBrokenPipe;
+    case EACCES: case EPERM: return doserr::kAccessDenied;
+    case EBADF: return doserr::kInvalidHandle;  // a standard stream the caller closed
     default: return kFirstCritical + criterr::kGeneralFailure;
   }
 }
@@ -38,10 +42,13 @@ std::string FailureWords(int e1Error) {
   if (e1Error == repairerr::kEndingChanged) return "File ending changed meanwhile";
   if (e1Error == repairerr::kRecordMark) return "End-of-file mark belongs to the SAUCE record after it; kept";
   if (e1Error == repairerr::kShortWrite) return ErrorText(kSharedDiskFull);
-  if (e1Error == picerr::kEmpty) return "Empty file: a picture needs one line at least";
-  if (e1Error == picerr::kTooTall) return "Too many lines for a PNG picture";
-  if (e1Error == picerr::kChanged) return "File changed while it was read";
-  if (e1Error == picerr::kFailed) return "The picture could not be made";
+  if (e1Error == batcherr::kIsDirectory) return "Is a directory";
+  if (e1Error == batcherr::kNotDirectory) return "Not a directory";
+  if (e1Error == batcherr::kBrokenPipe) return "Broken pipe";
+  if (e1Error == batcherr::kEmptyPicture) return "Empty file: a picture needs one line at least";
+  if (e1Error == batcherr::kTooTall) return "Too many lines for a PNG picture";
+  if (e1Error == batcherr::kChanged) return "File changed while it was read";
+  if (e1Error == batcherr::kPictureFailed) return "The picture could not be made";
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
   if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);
@@ -91,6 +98,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor someone else left non-blocking: wait until it takes more.
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      return false;
+    }
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

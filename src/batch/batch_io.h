@@ -8,7 +8,7 @@
 
 #include "console/file_services.h"
 #include "dos/dos.h"
-#include "terminal/ending_signals.h"
+#include "process/ending_signals.h"
 
 namespace tavix::batch {
 
@@ -16,27 +16,37 @@ namespace tavix::batch {
 inline constexpr std::size_t kBlock = 64 * 1024;
 inline constexpr std::size_t kOutBlock = 256 * 1024;
 
-// A file named on the command line: a Linux path, opened as given.
+// A file named on the command line: a Linux path, opened as given; "-" is standard input
+// (or, given to -o, standard output).
 struct Where {
   std::string given;
   std::string Base() const { return given.substr(given.rfind('/') + 1); }
+  bool IsStandard() const { return given == "-"; }
 };
 
-// The failures of a picture that no DOS number says.
-namespace picerr {
-inline constexpr int kEmpty = -20;     // no line to draw
-inline constexpr int kTooTall = -21;   // more lines than a PNG can be high
-inline constexpr int kChanged = -22;   // the file had other lines the second time it was read
-inline constexpr int kFailed = -23;    // libpng gave up
-}  // namespace picerr
+// How messages name the standard streams.
+inline constexpr std::string_view kStandardInput = "standard input", kStandardOutput = "standard output";
+
+// The batch modes' own failures, beside the E1 errors and the repairs' ones.
+namespace batcherr {
+inline constexpr int kIsDirectory = -101;
+inline constexpr int kNotDirectory = -102;
+inline constexpr int kBrokenPipe = -103;  // the reader of a pipe has gone
+inline constexpr int kEmptyPicture = -104;   // a PNG of no line
+inline constexpr int kTooTall = -105;        // more lines than a PNG can be high
+inline constexpr int kChanged = -106;        // the file had other lines the second time it was read
+inline constexpr int kPictureFailed = -107;  // libpng gave up
+}  // namespace batcherr
 
 // The words of the message table for a failure: an E1 error (a DOS number or 19 + a
-// critical-error number), one of the repairs' own failures or a picture's.
+// critical-error number) or one of the repairs' own failures.
 std::string FailureWords(int e1Error);
 // A failure already in the shared codes of the message table, passed where E1 errors go.
 inline constexpr int kSharedCodeBase = 1000;
 // The E1 error of a DOS call that returned `result`.
 int E1Of(Dos& dos, int result);
+// The E1 error (or batch failure) of a failed read or write of a host descriptor.
+int E1OfErrno(int error);
 
 // Where converted bytes go. Write and Finish return 0 or an E1 error.
 class Output {
@@ -127,9 +137,6 @@ class InterruptCleanup {
   volatile std::sig_atomic_t armed_ = 0;
   EndingSignalHandlers handlers_;
 };
-
-// A failed host read or write (errno) in the E1 terms of the DOS layer.
-int E1OfErrno(int error);
 
 // Writes all of `bytes` to `fd`; false when it could not.
 bool WriteAll(int fd, std::string_view bytes);

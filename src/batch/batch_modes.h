@@ -28,8 +28,49 @@ struct Session {
 using BlockFeed = std::function<bool(std::string_view)>;
 int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read);
 
+// How one input failed: an E1 error (or a batch failure), and what it is about when that is
+// not the input itself (an output file, standard output).
+struct Failure {
+  int error = 0;
+  std::string about;
+};
+
+// An input of the run, read from start to end once (or twice, for a PNG, which must know its
+// height first): a file through the DOS layer, or standard input for "-".
+class Input {
+ public:
+  Input(Session& s, const Where& in) : s_(s), in_(in) {}
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // 0 or the E1 error; a directory fails as one.
+  int Open();
+  // Every block in turn to `feed` (at most kBlock bytes, readable kReadSlack bytes past their
+  // end) until the input ends or `feed` returns false. 0 or the E1 error of a failed read.
+  int ReadAll(const BlockFeed& feed);
+  // Reads it as ReadAll does, keeping it so that ReadAll reads it all again: a file where it
+  // lies, standard input that cannot be read again from a copy of it in an unnamed file in
+  // the run's spool directory. 0 or the E1 error.
+  int ReadKeeping(const BlockFeed& feed);
+
+ private:
+  // Reads `fd` to its end; a copy goes to `copy` unless that is -1.
+  static int ReadDescriptor(int fd, const BlockFeed& feed, int copy);
+
+  Session& s_;
+  const Where& in_;
+  int handle_ = 0;
+  bool kept_ = false;
+  long long start_ = -1;  // where standard input started, when it can be read there again
+  int spool_ = -1;
+};
+
+// Opens a named file for reading; 0 or the E1 error, a directory failing as one.
+int OpenForReading(Session& s, const Where& in, int& handle);
+
 // Each returns 0 or the E1 error of the failure; reports go to `report`.
-int ConvertFile(Session& s, const Where& in, int mode);
+Failure ConvertFile(Session& s, const Where& in, int mode);
 int InfoFile(Session& s, const Where& in, std::string& report);
 int FixFile(Session& s, const Where& in, std::string& report);
 
@@ -38,14 +79,15 @@ class CatRun {
  public:
   CatRun(Session& s, Output& out);
   ~CatRun();
-  int File(const Where& in);
-  int Finish();  // the colours reset at the end
+  Failure File(const Where& in);
+  int Finish();  // the colours reset at the end, when anything was drawn
   struct Screen;
 
  private:
   Session& s_;
   Output& out_;
   std::unique_ptr<Screen> screen_;
+  bool drawn_ = false;
 };
 
 // Draws files as PNG pictures (--png) or HTML pages (--html), one output for each, each file
@@ -56,17 +98,22 @@ class PictureRun {
   ~PictureRun();
   // Gets the font of --png; false, with a message, when there is none to be had.
   bool Start(std::string& message);
-  int File(const Where& in);
+  Failure File(const Where& in);
 
  private:
   Session& s_;
   std::optional<ConsoleFont> font_;
 };
 
-// Where the output for `in` goes as the options say: standard output, -o's file, or a file
-// in -d's directory named after `in`, created new (or, with --force, replacing the old one
-// once complete); removed as it goes unless finished. None, with `error`, when it cannot be.
-std::unique_ptr<Output> OpenOutput(Session& s, const Where& in, int& error);
+// Where the output for an input goes, and what a failure of it is about.
+struct Destination {
+  std::unique_ptr<Output> out;
+  std::string about;  // standard output, or the file's path
+};
+// Opens the output for `in` as the options say: standard output, -o's file, or a file in
+// -d's directory named after `in`, created new (or, with --force, replacing the old one once
+// complete), removed as it goes unless finished. 0 or the E1 error.
+int OpenOutput(Session& s, const Where& in, Destination& dest);
 
 // Reads an open file to its end in blocks through `feed`, which returns false to stop. Each
 // block may be read kReadSlack bytes past its end.
@@ -83,7 +130,7 @@ int ReadAll(Dos& dos, int handle, Feed feed) {
 }
 
 // Opens a file for reading and reads how it ends, as the panel does.
-int ReadEndingOf(Session& s, const std::string& path, FileEnding& ending, int& handle);
+int ReadEndingOf(Session& s, const Where& in, FileEnding& ending, int& handle);
 
 }  // namespace tavix::batch
 

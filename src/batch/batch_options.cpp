@@ -42,10 +42,15 @@ bool TakesValue(std::string_view name) {
 std::string Check(const BatchOptions& o) {
   const bool pictures = o.mode == BatchOptions::kPng || o.mode == BatchOptions::kHtml;
   const bool converts = o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || pictures;
+  const bool toStandardOutput = o.output == "-" && o.mode != BatchOptions::kFix;
+  const bool fromStandardInput = std::find(o.files.begin(), o.files.end(), "-") != o.files.end();
   if (o.mode == BatchOptions::kNone) return "-o, -d, --json, --dry-run and --force need a mode";
   if (o.files.empty()) return "no FILE given";
-  if (!converts && (!o.output.empty() || !o.directory.empty() || o.force))
+  if (!converts && ((!o.output.empty() && !toStandardOutput) || !o.directory.empty() || o.force))
     return "-o, -d and --force go with --ansi, --ascii, --png or --html";
+  if (fromStandardInput && o.mode == BatchOptions::kFix) return "--fix mends files in place, not standard input (-)";
+  if (fromStandardInput && !o.directory.empty())
+    return "-d names each output after its input, and standard input (-) has no name; use -o";
   if (!o.output.empty() && !o.directory.empty()) return "-o and -d exclude each other";
   if (!o.output.empty() && o.files.size() > 1) return "-o takes one FILE; use -d DIR for several";
   if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1)
@@ -56,9 +61,6 @@ std::string Check(const BatchOptions& o) {
   if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat && !pictures)
     return "--blink goes with --cat, --png or --html";
   if (!o.font.empty() && o.mode != BatchOptions::kPng) return "--font goes with --png";
-  const auto stdins = std::count(o.files.begin(), o.files.end(), "-");
-  if (pictures && stdins > 1) return "standard input (-) can be read only once";
-  if (pictures && stdins > 0 && !o.directory.empty()) return "standard input (-) has no name for -d: give -o OUT";
   return "";
 }
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 namespace tavix {
 

@@ -1,10 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
+// The pictures of a batch run: --png and --html.
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "picture/cell_rows.h"
@@ -13,88 +7,6 @@
 
 namespace tavix::batch {
 namespace {
-
-// An unnamed file in `dir`, gone once closed whatever happens; -1 and errno when none can be made.
-int OpenSpool(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  // A file system without unnamed files: a named one, unlinked at once.
-  std::string name = dir + "/tavix-spool-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
-}
-
-// The document of a picture: a file opened through the DOS layer, or standard input ("-").
-// A PNG reads it twice, since its height comes first; standard input that cannot be read
-// again is kept in a spool file on the first read.
-class PictureInput {
- public:
-  PictureInput(Session& s, Where in) : s_(s), in_(std::move(in)) {}
-  ~PictureInput() {
-    if (handle_ != 0) s_.dos.Close(static_cast<std::uint16_t>(handle_));
-    if (spool_ >= 0) ::close(spool_);
-  }
-  PictureInput(const PictureInput&) = delete;
-  PictureInput& operator=(const PictureInput&) = delete;
-
-  // 0 or the E1 error.
-  int Open() {
-    if (in_.given != "-") {
-      int error = 0;
-      s_.files.OpenFile(in_.given, 0, 2, handle_, error);
-      if (error != 0) handle_ = 0;
-      return error;
-    }
-    fd_ = s_.streams.in;
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) start_ = ::lseek(fd_, 0, SEEK_CUR);
-    return 0;
-  }
-
-  // Reads the document from its start through `feed` (false stops); with `again`, so that
-  // it can be read once more. 0 or the E1 error.
-  template <typename Feed>
-  int Read(Feed feed, bool again) {
-    if (handle_ != 0) {
-      std::uint64_t at = 0;
-      const int error = E1Of(s_.dos, s_.dos.Seek(static_cast<std::uint16_t>(handle_), 0, 0, at));
-      return error != 0 ? error : ReadThrough(s_.dos, handle_, feed);
-    }
-    if (spool_ >= 0) return ReadFd(spool_, 0, feed, -1);
-    if (again && start_ < 0) {
-      spool_ = OpenSpool(s_.streams.spoolDir);
-      if (spool_ < 0) return E1OfErrno(errno);
-      return ReadFd(fd_, -1, feed, spool_);
-    }
-    return ReadFd(fd_, start_, feed, -1);
-  }
-
- private:
-  // Reads `fd` from `from` (-1: where it is) to its end, copying what it reads to `copy`
-  // unless that is -1.
-  template <typename Feed>
-  static int ReadFd(int fd, off_t from, Feed& feed, int copy) {
-    if (from >= 0 && ::lseek(fd, from, SEEK_SET) < 0) return E1OfErrno(errno);
-    std::vector<char> block(kBlock + kReadSlack);
-    for (;;) {
-      const ssize_t got = ::read(fd, block.data(), kBlock);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return E1OfErrno(errno);
-      if (got == 0) return 0;
-      const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-      if (copy >= 0 && !WriteAll(copy, bytes)) return E1OfErrno(errno);
-      if (!feed(bytes)) return 0;
-    }
-  }
-
-  Session& s_;
-  Where in_;
-  int handle_ = 0;
-  int fd_ = -1;
-  off_t start_ = -1;  // where standard input started, when it can be read again
-  int spool_ = -1;
-};
 
 struct LineCount {
   std::uint64_t lines = 0;
@@ -124,64 +36,70 @@ class RowFeed {
   std::string line_;
 };
 
-// Draws the document of `input` into `picture`, stopping once the picture fails. The rows
-// drawn, or the E1 error of a failed read.
+// How drawing a document went: the E1 error of a failed read, the rows drawn, and whether
+// the picture took them all.
+struct Drawn {
+  int error = 0;
+  std::uint64_t rows = 0;
+  bool taken = true;
+};
+
+// Draws the document of `input` into `picture`, stopping once the picture fails.
 template <typename Picture>
-int DrawRows(Session& s, PictureInput& input, Picture& picture, std::uint64_t& rows) {
-  CellRows cells(s.dos, s.options.mono, s.streams.today);
+Drawn DrawRows(Session& s, Input& input, Picture& picture) {
+  CellRows cells(s.options.mono, s.streams.today);
   RowFeed<Picture> feed(cells, picture);
   LineStream stream(feed);
-  const int error = input.Read(
-      [&](std::string_view bytes) {
-        stream.Feed(bytes);
-        return feed.ok;
-      },
-      false);
+  const int error = input.ReadAll([&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return feed.ok;
+  });
   if (error == 0 && feed.ok) stream.Finish();
-  rows = feed.rows;
-  return error;
+  return {error, feed.rows, feed.ok};
 }
 
-int WritePng(Session& s, const ConsoleFont& font, PictureInput& input, Output& out) {
+// What a picture's failure is: its input's (`read` set), or its output's.
+struct Outcome {
+  int error = 0;
+  bool read = false;
+};
+
+Outcome WritePng(Session& s, const ConsoleFont& font, Input& input, Output& out) {
   LineCount count;
   LineStream counting(count);
-  int error = input.Read(
-      [&](std::string_view bytes) {
-        counting.Feed(bytes);
-        return true;
-      },
-      true);
-  if (error != 0) return error;
+  int error = input.ReadKeeping([&](std::string_view bytes) {
+    counting.Feed(bytes);
+    return true;
+  });
+  if (error != 0) return {error, true};
   counting.Finish();
-  if (count.lines == 0) return picerr::kEmpty;
-  if (count.lines > PngPicture::MostLines(font)) return picerr::kTooTall;
+  if (count.lines == 0) return {batcherr::kEmptyPicture, true};
+  if (count.lines > PngPicture::MostLines(font)) return {batcherr::kTooTall, true};
   Buffered buffered(out);
   PngPicture png(font, s.options.blink, count.lines, [&](std::string_view bytes) {
     buffered.Append(bytes);
     return buffered.failure == 0;
   });
-  std::uint64_t rows = 0;
-  error = DrawRows(s, input, png, rows);
-  if (error != 0) return error;
-  if (rows != count.lines) return picerr::kChanged;
+  const Drawn drawn = DrawRows(s, input, png);
+  if (drawn.error != 0) return {drawn.error, true};
+  if (drawn.rows > count.lines || (drawn.taken && drawn.rows < count.lines)) return {batcherr::kChanged, true};
   const bool done = png.Finish();
   buffered.Flush();
-  if (buffered.failure != 0) return buffered.failure;
-  return done ? 0 : picerr::kFailed;
+  if (buffered.failure != 0) return {buffered.failure, false};
+  return {done ? 0 : batcherr::kPictureFailed, true};
 }
 
-int WriteHtml(Session& s, const Where& in, PictureInput& input, Output& out) {
+Outcome WriteHtml(Session& s, const Where& in, Input& input, Output& out) {
   Buffered buffered(out);
-  HtmlPage page(in.given == "-" ? "standard input" : Printable(in.Base()), s.options.blink, [&](std::string_view bytes) {
-    buffered.Append(bytes);
-    return buffered.failure == 0;
-  });
-  std::uint64_t rows = 0;
-  const int error = DrawRows(s, input, page, rows);
-  if (error != 0) return error;
+  HtmlPage page(in.IsStandard() ? "standard input" : Printable(in.Base()), s.options.blink,
+                [&](std::string_view bytes) {
+                  buffered.Append(bytes);
+                  return buffered.failure == 0;
+                });
+  if (const int error = DrawRows(s, input, page).error) return {error, true};
   page.Finish();
   buffered.Flush();
-  return buffered.failure;
+  return {buffered.failure, false};
 }
 
 }  // namespace
@@ -197,16 +115,15 @@ bool PictureRun::Start(std::string& message) {
   return font_.has_value();
 }
 
-int PictureRun::File(const Where& in) {
-  PictureInput input(s_, in);
-  int error = input.Open();
-  if (error != 0) return error;
-  const std::unique_ptr<Output> out =
-      s_.options.output == "-" ? std::make_unique<FdOutput>(s_.streams.out) : OpenOutput(s_, in, error);
-  if (!out) return error;
-  error = s_.options.mode == BatchOptions::kPng ? WritePng(s_, *font_, input, *out) : WriteHtml(s_, in, input, *out);
-  if (error == 0) error = out->Finish();
-  return error;  // a failed output is removed as `out` goes
+Failure PictureRun::File(const Where& in) {
+  Input input(s_, in);
+  if (const int error = input.Open()) return {error, ""};
+  Destination dest;
+  if (const int error = OpenOutput(s_, in, dest)) return {error, dest.about};
+  Outcome outcome = s_.options.mode == BatchOptions::kPng ? WritePng(s_, *font_, input, *dest.out)
+                                                          : WriteHtml(s_, in, input, *dest.out);
+  if (outcome.error == 0) outcome = {dest.out->Finish(), false};
+  return {outcome.error, outcome.read ? "" : dest.about};  // a failed output is removed as it goes
 }
 
 }  // namespace tavix::batch

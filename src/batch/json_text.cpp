@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {

@@ -104,6 +104,8 @@ void FileServices::DeleteFile(std::string_view name, int& error) {
 
 void FileServices::CloseFile(int handle) { dos_.Close(Handle(handle)); }
 
+void FileServices::CloseFile(int handle, int& error) { error = E1Error(dos_.Close(Handle(handle))); }
+
 void FileServices::ReadText(int handle, std::string& buffer, int& count, int& status) {
   if (buffer.empty()) return;
   std::uint32_t got = 0;

@@ -31,6 +31,8 @@ class FileServices {
   int FileExists(std::string_view name);
   void OpenFile(std::string_view name, int access, int share, int& handle, int& error);
   void CloseFile(int handle);
+  // The same, E1: a close can report a write the disk deferred until then.
+  void CloseFile(int handle, int& error);
   void ReadText(int handle, std::string& buffer, int& count, int& status);
   void WriteText(int handle, std::string_view data, int& count, int& status);
   void SetLength(int handle, std::int64_t length, int& error);

@@ -14,11 +14,11 @@ constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kCtrlQ = 17, kCtrlR = 18, k
 constexpr int kCtrlV = 22, kCtrlX = 24, kCtrlY = 25, kEsc = 27, kCtrlBackspace = 127;
 
 int CharClass(int ch) {
-  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return 0x01;
-  if (ch >= '0' && ch <= '9') return 0x02;
-  if (ch == ' ') return 0x20;
-  if (ch >= 33 && ch <= 126) return 0x04;
-  if (ch >= 128) return 0x10;
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return charclass::kLetters;
+  if (ch >= '0' && ch <= '9') return charclass::kDigits;
+  if (ch == ' ') return charclass::kSpace;
+  if (ch >= 33 && ch <= 126) return charclass::kOthers;
+  if (ch >= 128) return charclass::kHigh;
   return 0;
 }
 
@@ -73,157 +73,191 @@ void LineEditor::EditKeys(int capitals, int tabExits) {
   tabExits_ = tabExits != 0;
 }
 
-void LineEditor::EditLine(std::string& text, int& length, int allowedClasses, int mustFill,
-                          std::uint8_t attr, int& exitKey) {
-  const int width = static_cast<int>(text.size());
-  exitKey = 0;
-  if (width == 0) return;
+// One run of EditLine: the field, the text and the place being edited, and the editor's
+// settings it runs with.
+class LineEditor::Session {
+ public:
+  Session(LineEditor& editor, std::string& text, int& length, int allowedClasses, int mustFill,
+          std::uint8_t attr, int& exitKey)
+      : m_(editor.m_), editor_(editor), text_(text), length_(length), allowed_(allowedClasses),
+        mustFill_(mustFill != 0), attr_(attr), exitKey_(exitKey), width_(static_cast<int>(text.size())),
+        cursor_(m_.GetCursor()), row_(cursor_.row), col_(cursor_.col) {}
 
-  Cursor& cursor = m_.GetCursor();
-  const int row = cursor.row, col = cursor.col;
-  const std::uint8_t savedStart = cursor.startLine, savedEnd = cursor.endLine;
-  length = std::clamp(length, 0, width);
-  int pos = std::clamp(startColumn_ - 1, 0, length);
+  void Run() {
+    const std::uint8_t savedStart = cursor_.startLine, savedEnd = cursor_.endLine;
+    length_ = std::clamp(length_, 0, width_);
+    pos_ = std::clamp(editor_.startColumn_ - 1, 0, length_);
+    // Monochrome adapters never snow, so the first draw there lets every later one go fast.
+    if (m_.videoMode == 7) editor_.fast_ = true;
 
-  // Monochrome adapters never snow, so the first draw there lets every later one go fast.
-  if (m_.videoMode == 7) fast_ = true;
-
-  auto draw = [&] {
-    VideoPage& page = m_.Video();
-    for (int i = 0; i < width && col + i <= kScreenCols; ++i) {
-      page.Char(row, col + i) = i < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)])
-                                           : static_cast<std::uint8_t>(fill_);
-      page.Attr(row, col + i) = attr;
+    Input input(m_);
+    Draw();
+    SetShape();
+    for (;;) {
+      int ascii = 0, scanCode = 0, left = 0, right = 0;
+      input.WaitInput(0, ascii, scanCode, left, right);
+      if (editor_.capitals_ && ascii >= 'a' && ascii <= 'z') ascii -= 'a' - 'A';
+      const bool done = Key(ascii, scanCode);
+      Draw();
+      if (done) break;
     }
-    cursor.row = row;
-    cursor.col = std::min(col + pos, kScreenCols);
-  };
-  auto setShape = [&] {
-    const bool mono = m_.videoMode == 7;
-    const bool insert = (m_.Keys().flags & kbflag::kInsert) != 0;
-    cursor.startLine = static_cast<std::uint8_t>(insert ? 0 : (mono ? 10 : 4));
-    cursor.endLine = static_cast<std::uint8_t>(mono ? 13 : 7);
-  };
-  auto refuse = [&] {
-    if (beepOnRefusal_) m_.Beep();
-  };
-  auto deleteAt = [&](int at) {
-    auto first = text.begin() + at, last = text.begin() + length;
-    std::copy(first + 1, last, first);
-    *(last - 1) = ' ';
-    --length;
-  };
-  // Whether the edit may end with this key.
-  auto finish = [&](int key) {
-    if (mustFill && length < width) {
-      refuse();
+    cursor_.startLine = savedStart;
+    cursor_.endLine = savedEnd;
+  }
+
+ private:
+  // Acts on one key; true when it ends the edit.
+  bool Key(int ascii, int scanCode) {
+    const bool afterQ = std::exchange(quick_, false);
+    if (afterQ && QuickAsExtended(ascii)) return Extended(QuickAsExtended(ascii));
+    if (ascii == 0) return Extended(scanCode);
+    if (CtrlAsExtended(ascii)) return Extended(CtrlAsExtended(ascii));
+    switch (ascii) {
+      case kBackspace:
+      case kCtrlBackspace:
+        if (pos_ == 0) Refuse();
+        else DeleteAt(--pos_);
+        return false;
+      case kCtrlV:
+        m_.Keys().flags ^= kbflag::kInsert;
+        SetShape();
+        return false;
+      case kEnter:
+      case kEsc: return Finish(ascii);
+      case kTab:
+        if (editor_.tabExits_) return Finish(kTab);
+        Refuse();
+        return false;
+      case kCtrlQ: quick_ = true; return false;
+      default: break;
+    }
+    if (ascii < 32) {
+      Refuse();
       return false;
     }
-    exitKey = key;
-    return true;
-  };
-  auto type = [&](int ch) {
-    if (pos >= width) {
-      if (beepWhenFull_) m_.Beep();
-      return;
+    Type(ascii);
+    if (editor_.exitWhenFull_ && length_ == width_) {
+      exitKey_ = 0;
+      return true;
     }
-    if (allowedClasses == 0) return;
-    if ((CharClass(ch) & allowedClasses) == 0) return refuse();
-    const auto at = text.begin() + pos;
-    if (m_.Keys().flags & kbflag::kInsert) {
-      if (length == width) return;
-      std::copy_backward(at, text.begin() + length, text.begin() + length + 1);
-      ++length;
-    } else if (pos == length) {
-      ++length;
-    }
-    *at = static_cast<char>(ch);
-    ++pos;
-  };
+    return false;
+  }
+
   // Acts on an extended key; true when it ends the edit.
-  auto extended = [&](int scanCode) {
+  bool Extended(int scanCode) {
     switch (scanCode) {
-      case scan::kLeft: pos = std::max(pos - 1, 0); break;
-      case scan::kRight: pos = std::min(pos + 1, length); break;
-      case scan::kHome: pos = 0; break;
-      case scan::kEnd: pos = length; break;
-      case scan::kCtrlLeft: {
-        int q = pos - 1;
-        while (q >= 1 && !StartsWord(text, q)) --q;
-        pos = std::max(q, 0);
-        break;
-      }
-      case scan::kCtrlRight: {
-        int q = pos + 1;
-        while (q <= length - 1 && !StartsWord(text, q)) ++q;
-        pos = q <= length - 1 ? q : length;
-        break;
-      }
+      case scan::kLeft: pos_ = std::max(pos_ - 1, 0); break;
+      case scan::kRight: pos_ = std::min(pos_ + 1, length_); break;
+      case scan::kHome: pos_ = 0; break;
+      case scan::kEnd: pos_ = length_; break;
+      case scan::kCtrlLeft: WordLeft(); break;
+      case scan::kCtrlRight: WordRight(); break;
       case scan::kDel:
-        if (pos < length) deleteAt(pos);
+        if (pos_ < length_) DeleteAt(pos_);
         break;
       case scan::kCtrlEnd:
-        std::fill(text.begin() + pos, text.begin() + length, ' ');
-        length = pos;
+        std::fill(text_.begin() + pos_, text_.begin() + length_, ' ');
+        length_ = pos_;
         break;
-      case scan::kIns: setShape(); break;
+      case scan::kIns: SetShape(); break;
       default:
-        if (exitOnOther_ || (scanCode == scan::kTab && tabExits_)) return finish(-scanCode);
-        refuse();
+        if (editor_.exitOnOther_ || (scanCode == scan::kTab && editor_.tabExits_)) return Finish(-scanCode);
+        Refuse();
         break;
     }
     return false;
-  };
-
-  Input input(m_);
-  draw();
-  setShape();
-  bool quick = false;  // Ctrl-Q came before this key
-  for (;;) {
-    int ascii = 0, scanCode = 0, left = 0, right = 0;
-    input.WaitInput(0, ascii, scanCode, left, right);
-    if (capitals_ && ascii >= 'a' && ascii <= 'z') ascii -= 'a' - 'A';
-    const bool afterQ = std::exchange(quick, false);
-    bool done = false;
-    if (afterQ && QuickAsExtended(ascii)) {
-      done = extended(QuickAsExtended(ascii));
-    } else if (ascii == 0) {
-      done = extended(scanCode);
-    } else if (CtrlAsExtended(ascii)) {
-      done = extended(CtrlAsExtended(ascii));
-    } else if (ascii == kBackspace || ascii == kCtrlBackspace) {
-      if (pos == 0) {
-        refuse();
-      } else {
-        deleteAt(--pos);
-      }
-    } else if (ascii == kCtrlV) {
-      m_.Keys().flags ^= kbflag::kInsert;
-      setShape();
-    } else if (ascii == kEnter || ascii == kEsc) {
-      done = finish(ascii);
-    } else if (ascii == kTab) {
-      if (tabExits_) {
-        done = finish(kTab);
-      } else {
-        refuse();
-      }
-    } else if (ascii == kCtrlQ) {
-      quick = true;
-    } else if (ascii < 32) {
-      refuse();
-    } else {
-      type(ascii);
-      if (exitWhenFull_ && length == width) {
-        exitKey = 0;
-        done = true;
-      }
-    }
-    draw();
-    if (done) break;
   }
-  cursor.startLine = savedStart;
-  cursor.endLine = savedEnd;
+
+  void WordLeft() {
+    int q = pos_ - 1;
+    while (q >= 1 && !StartsWord(text_, q)) --q;
+    pos_ = std::max(q, 0);
+  }
+
+  void WordRight() {
+    int q = pos_ + 1;
+    while (q <= length_ - 1 && !StartsWord(text_, q)) ++q;
+    pos_ = q <= length_ - 1 ? q : length_;
+  }
+
+  void Type(int ch) {
+    if (pos_ >= width_) {
+      if (editor_.beepWhenFull_) m_.Beep();
+      return;
+    }
+    if (allowed_ == 0) return;
+    if ((CharClass(ch) & allowed_) == 0) return Refuse();
+    const auto at = text_.begin() + pos_;
+    if (m_.Keys().flags & kbflag::kInsert) {
+      if (length_ == width_) return;
+      std::copy_backward(at, text_.begin() + length_, text_.begin() + length_ + 1);
+      ++length_;
+    } else if (pos_ == length_) {
+      ++length_;
+    }
+    *at = static_cast<char>(ch);
+    ++pos_;
+  }
+
+  void DeleteAt(int at) {
+    auto first = text_.begin() + at, last = text_.begin() + length_;
+    std::copy(first + 1, last, first);
+    *(last - 1) = ' ';
+    --length_;
+  }
+
+  // Whether the edit may end with this key.
+  bool Finish(int key) {
+    if (mustFill_ && length_ < width_) {
+      Refuse();
+      return false;
+    }
+    exitKey_ = key;
+    return true;
+  }
+
+  void Refuse() {
+    if (editor_.beepOnRefusal_) m_.Beep();
+  }
+
+  void Draw() {
+    VideoPage& page = m_.Video();
+    for (int i = 0; i < width_ && col_ + i <= kScreenCols; ++i) {
+      page.Char(row_, col_ + i) = i < length_ ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(i)])
+                                              : static_cast<std::uint8_t>(editor_.fill_);
+      page.Attr(row_, col_ + i) = attr_;
+    }
+    cursor_.row = row_;
+    cursor_.col = std::min(col_ + pos_, kScreenCols);
+  }
+
+  void SetShape() {
+    const bool mono = m_.videoMode == 7;
+    const bool insert = (m_.Keys().flags & kbflag::kInsert) != 0;
+    cursor_.startLine = static_cast<std::uint8_t>(insert ? 0 : (mono ? 10 : 4));
+    cursor_.endLine = static_cast<std::uint8_t>(mono ? 13 : 7);
+  }
+
+  Machine& m_;
+  LineEditor& editor_;
+  std::string& text_;
+  int& length_;
+  const int allowed_;
+  const bool mustFill_;
+  const std::uint8_t attr_;
+  int& exitKey_;
+  const int width_;
+  Cursor& cursor_;
+  const int row_, col_;  // where the field starts
+  int pos_ = 0;          // the cursor's place in the text
+  bool quick_ = false;   // Ctrl-Q came before this key
+};
+
+void LineEditor::EditLine(std::string& text, int& length, int allowedClasses, int mustFill,
+                          std::uint8_t attr, int& exitKey) {
+  exitKey = 0;
+  if (text.empty()) return;
+  Session(*this, text, length, allowedClasses, mustFill, attr, exitKey).Run();
 }
 
 }  // namespace tavix

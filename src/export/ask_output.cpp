@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kRow = 10, kCol = 11, kWidth = 60;
 constexpr std::uint8_t kFieldAttr = 0x31;
-constexpr int kPrintable = 7;  // letters, digits and the other characters 33-126
 constexpr int kEnter = 13;
 
 void DrawPrompt(Console& con, std::string_view title) {
@@ -30,11 +29,12 @@ void ASKOUTPUT(Console& con, std::string_view title, std::string& name, int& key
   key = 0;
   DrawPrompt(con, title);
   for (;;) {
-    con.editor.EditOptions("\xB0", 0, 0, 0, 0);
+    con.editor.EditOptions({.fill = "\xB0"});
     std::string text(kWidth, ' ');
     int length = 0;
     con.screen.Locate(kRow, kCol);
-    con.editor.EditLine(text, length, kPrintable, 0, kFieldAttr, key);
+    constexpr int kMayStayShort = 0;
+    con.editor.EditLine(text, length, charclass::kPrintable, kMayStayShort, kFieldAttr, key);
     if (key != kEnter) return;
     if (length == 0) continue;
     std::string typed = text.substr(0, static_cast<std::size_t>(length));

@@ -3,20 +3,17 @@
 #include <string>
 
 #include "console/console.h"
+#include "document/document.h"
+#include "document/program_state.h"
 #include "export/ask_output.h"
 #include "export/export_notice.h"
 #include "export/export_writer.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
-#include "viewer/program_state.h"
 
 namespace tavix {
 
 void ExportCommand(Console& con, ProgramState& state, const Document& doc, int mode) {
-  if (state.mousePresent && state.pointerShown) {
-    con.input.MouseHide();
-    state.pointerShown = false;
-  }
+  ProgramPointer(con.input, state).Hide();
   RectBuffer& saved = state.commandScreen.emplace();
   con.screen.SaveRect(saved, 1, 1, 25, 80, 0, 0);
   std::string name;

@@ -1,8 +1,8 @@
 #include "export/export_writer.h"
 
 #include "console/console.h"
+#include "document/document.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
 #include "widgets/window.h"
 
 namespace tavix {
@@ -44,11 +44,10 @@ int Flush(FileServices& files, int handle, std::string& buffer) {
 }
 
 // 0, or the shared code of a close that reports a deferred write error.
-int Close(Dos& dos, int handle) {
-  const int result = dos.Close(static_cast<std::uint16_t>(handle));
-  const int critical = dos.CriticalError();
-  if (critical != criterr::kNone) return MapCriticalToSharedCode(critical);
-  return result != 0 ? SharedCode(result) : 0;
+int Close(FileServices& files, int handle) {
+  int error = 0;
+  files.CloseFile(handle, error);
+  return error != 0 ? SharedCode(error) : 0;
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ int EXPORT(Console& con, std::string_view name, int lineCount, int mode,
     if (buffer.size() >= kFlushAt) failure = Flush(con.files, handle, buffer);
   }
   if (failure == 0) failure = Flush(con.files, handle, buffer);
-  const int closed = Close(con.machine.Disk(), handle);
+  const int closed = Close(con.files, handle);
   if (failure == 0) failure = closed;
   if (failure != 0) {
     // The file is this command's own: a partial copy would pass for a whole one.

@@ -1,7 +1,7 @@
 #include "export/file_ending.h"
 
 #include "dos/dos.h"
-#include "viewer/two_digit.h"
+#include "text/two_digit.h"
 
 namespace tavix {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "document/program_state.h"
 #include "export/file_ending.h"
 #include "export/repairs.h"
-#include "viewer/program_state.h"
 #include "widgets/button_bar.h"
 #include "widgets/window.h"
 
@@ -21,13 +21,6 @@ constexpr const char* kLabels[] = {
     "Selected file    : ", "File date        : ", "File time        : ", "Current size     : ",
     "Attributes       : ", "End of file mark : ", "Ending CR/LF     : ",
 };
-
-void HidePointer(Console& con, ProgramState& state) {
-  if (state.mousePresent && state.pointerShown) {
-    con.input.MouseHide();
-    state.pointerShown = false;
-  }
-}
 
 void Value(Console& con, const std::string& text, int row, int col) {
   con.screen.PrintAt(text, row, col, kValueAttr, 0, -1);
@@ -86,10 +79,7 @@ void RunPanel(Console& con, ProgramState& state) {
     Value(con, YesNo(flags.crLf), 12, 48);
     const std::vector<std::string> labels = {EndOfFileLabel(flags), CrLfLabel(flags), std::string(kExitLabel)};
     if (state.mousePresent) {
-      if (!state.pointerShown) {
-        con.input.MouseShow();
-        state.pointerShown = true;
-      }
+      ProgramPointer(con.input, state).Show();
       con.input.MouseLimit(20, 13, 20, 65);
       con.input.MouseSetPos(20, 14);
     }
@@ -97,13 +87,13 @@ void RunPanel(Console& con, ProgramState& state) {
     BUTTONBAR(con, state.barDescriptor, state.barButtons, labels, choice, state.pointerShown);
     if (choice != 1 && choice != 2) break;
     // The details are written again next, and the pointer must not be on the screen then.
-    HidePointer(con, state);
+    ProgramPointer(con.input, state).Hide();
     Dos& dos = con.machine.Disk();
     const int error = choice == 1 ? RepairEndOfFile(con.files, dos, name, flags) : RepairCrLf(con.files, dos, name, flags);
     // After a failure the panel shows the ending as it now is, so the user can try again.
     con.input.PlaySound(error == 0 ? kRepairedTone : kFailureTone);
   }
-  HidePointer(con, state);
+  ProgramPointer(con.input, state).Hide();
   state.printColour = {7, 0};
 }
 
@@ -115,17 +105,12 @@ std::string CurrentFileName(std::string_view fileSpec) {
 }
 
 void SetUpFileInfoBar(ProgramState& state) {
-  state.barDescriptor = {state.mousePresent ? -1 : 0, 18, 8, 20, 73, 1, 11, 4, 0, -2, 0, 0, -1, 78, 78};
-  state.barButtons = {
-      {3, 0, 0, 0, 0},
-      {1, 20, 12, 0x4B, 3},
-      {2, 20, 34, 0x4B, 4},
-      {3, 20, 59, 0x4B, -1},
-  };
+  state.barDescriptor = ButtonBarDescriptor(state.mousePresent);
+  state.barButtons = FileInfoButtonTable();
 }
 
 void FileInfoCommand(Console& con, ProgramState& state) {
-  HidePointer(con, state);
+  ProgramPointer(con.input, state).Hide();
   state.commandScreen.emplace();
   con.screen.SaveRect(*state.commandScreen, 1, 1, 25, 80, 0, 0);
   RunPanel(con, state);

@@ -84,7 +84,8 @@ int RewriteAroundRecord(OpenFile& old, std::string_view name, const FileEnding& 
   int error = CopyRange(dos, old.handle, out, 0, insert ? e.textEnd : e.textEnd - 2);
   if (error == 0 && insert) error = WriteAll(dos, out, "\r\n");
   if (error == 0) error = CopyRange(dos, old.handle, out, e.textEnd, e.length);
-  const int closed = CallError(dos, dos.Close(out));
+  int closed = 0;
+  old.files.CloseFile(out, closed);
   if (error == 0) error = closed;
   if (error == 0) error = CallError(dos, dos.Replace(temp, name));
   if (error != 0) dos.Delete(temp);
@@ -103,7 +104,8 @@ int Repair(FileServices& files, Dos& dos, std::string_view name, EndingFlags fla
   if (error == 0 && ending.flags != flags) error = repairerr::kEndingChanged;
   OpenFile file{files, dos, handle};
   if (error == 0) error = change(file, ending);
-  const int closed = CallError(dos, dos.Close(static_cast<std::uint16_t>(handle)));
+  int closed = 0;
+  files.CloseFile(handle, closed);
   return error != 0 ? error : closed;
 }
 

@@ -46,10 +46,11 @@ void BlankInto(ScreenImage& image, const DialogState& s, int top, int left, int 
 void DialogHelp(DialogState& s) {
   Console& con = s.con;
   ScreenImage help{};
-  HidePointer(con, s.mouse, s.pointerShown);
-  con.screen.SaveScreen(s.image, s.page, s.fast);
-  con.screen.SaveScreen(help, s.page, s.fast);
-  ShowPointer(con, s.mouse, s.pointerShown);
+  {
+    PointerHidden hidden(s.MousePointer());
+    con.screen.SaveScreen(s.image, s.page, s.fast);
+    con.screen.SaveScreen(help, s.page, s.fast);
+  }
 
   PutImageText(help, "Enter a filespec here or TAB for the next box", 4, 22, s.hot);
   BlankInto(help, s, 11, 10, 18, 51);
@@ -63,7 +64,7 @@ void DialogHelp(DialogState& s) {
 
   CopyImageToScreen(con, help, s.mouse, s.pointerShown, s.page, s.fast);
   if (s.mouse != 0) {
-    ShowPointer(con, s.mouse, s.pointerShown);
+    s.MousePointer().Show();
     con.input.MouseSetPos(22, 40);
   }
   PlaceCursor(con, 22, 40);

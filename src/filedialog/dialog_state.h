@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pointer.h"
 #include "console/screen.h"
 
 namespace tavix {
@@ -53,6 +54,7 @@ struct DialogState {
 
   void ToScreen();
   void FromScreen();
+  Pointer MousePointer();
 };
 
 }  // namespace tavix

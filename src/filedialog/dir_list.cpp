@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/pointer.h"
 #include "console/records.h"
 #include "filedialog/list_common.h"
-#include "filedialog/pointer_discipline.h"
 
 namespace tavix {
 namespace {
@@ -163,7 +163,7 @@ class DirList {
   }
 
   void Redraw() {
-    HidePointer(a_.con, a_.mouse, a_.pointerShown);
+    PointerHidden hidden(Pointer(a_.con.input, a_.mouse != 0, a_.pointerShown));
     std::string record(kRecordLength, ' ');
     for (int k = first_; k <= a_.count && k < first_ + visible_; ++k) {
       GetRecord(a_.records, k, record);
@@ -176,7 +176,6 @@ class DirList {
     a_.con.screen.PrintAt(track, t, bar_, a_.highlight, a_.page, a_.fast);
     thumb_ = t;
     previous_ = current_;
-    ShowPointer(a_.con, a_.mouse, a_.pointerShown);
   }
 
   const DirListArgs& a_;

@@ -11,6 +11,7 @@
 #include "filedialog/dir_list.h"
 #include "filedialog/dwindow.h"
 #include "filedialog/file_list.h"
+#include "filedialog/list_common.h"
 #include "filedialog/pointer_discipline.h"
 #include "filedialog/scandir.h"
 #include "filedialog/strip.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kEditWidth = 47;
 constexpr int kFieldCells = 49;  // columns 22 to 70
+constexpr CellArea kDirsList{10, 57, 19, 71};
 
 // One reading of the loop: the key and the left-button presses since the last one.
 struct Reading {
@@ -156,13 +158,14 @@ void NameBoxTurn(DialogState& s, const Reading& r) {
   con.screen.Locate(4, 22);
   std::string text = Upper(start);
   text.resize(kEditWidth, ' ');
-  con.editor.EditOptions(" ", 1, 0, 0, s.fast);
+  con.editor.EditOptions({.fill = " ", .exitOnOther = true, .fast = s.fast != 0});
   int length = static_cast<int>(std::min<std::size_t>(start.size(), kEditWidth));
-  con.editor.EditStart(length + 1, 0);
-  con.editor.EditKeys(1, 1);
-  con.input.SetLockKeys(0, 0, 0, 0);
+  con.editor.EditStart({.column = length + 1});
+  con.editor.EditKeys({.capitals = true, .tabExits = true});
+  con.input.SetLockKeys(0, 0, 0, 0);  // every lock off: insert, caps, num and scroll
   int exitKey = 0;
-  con.editor.EditLine(text, length, 7, 0, s.normal, exitKey);
+  constexpr int kMayStayShort = 0;
+  con.editor.EditLine(text, length, charclass::kPrintable, kMayStayShort, s.normal, exitKey);
 
   STRIP(text);
   text = Upper(text);
@@ -226,8 +229,8 @@ void DirsBoxTurn(DialogState& s, Reading r) {
   s.FromScreen();
   std::string name;
   int result = 0;
-  DIRLIST(s.con, s.mouse, name, s.dirs, s.dirCount, result, r.ascii, r.scan, 10, 57, 19, s.normal,
-          s.normal, s.field, s.page, s.fast, s.pointerShown);
+  DIRLIST(s.con, s.mouse, name, s.dirs, s.dirCount, result, r.ascii, r.scan, kDirsList.top, kDirsList.left,
+          kDirsList.bottom, s.normal, s.normal, s.field, s.page, s.fast, s.pointerShown);
   s.ToScreen();
   STRIP(name);
   if (!name.empty()) {
@@ -331,10 +334,11 @@ void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::ui
   s.mask = specification;
   con.screen.Locate(1, 1);
   con.screen.HideCursor();
-  HidePointer(con, s.mouse, s.pointerShown);
-  con.screen.SaveScreen(s.saved, page, fast);
-  con.screen.SaveScreen(s.image, page, fast);
-  ShowPointer(con, s.mouse, s.pointerShown);
+  {
+    PointerHidden hidden(s.MousePointer());
+    con.screen.SaveScreen(s.saved, page, fast);
+    con.screen.SaveScreen(s.image, page, fast);
+  }
   SplitAttr(s.foreground, s.background, normalAttr);
   if (s.style < 1 || s.style > 4) s.style = 1;
 
@@ -342,7 +346,7 @@ void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::ui
   Scan(s);
   EventLoop(s);
 
-  HidePointer(con, s.mouse, s.pointerShown);
+  s.MousePointer().Hide();
   con.screen.RestoreScreen(s.saved, page, fast);
 }
 

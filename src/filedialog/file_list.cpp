@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/pointer.h"
 #include "console/records.h"
 #include "filedialog/list_common.h"
-#include "filedialog/pointer_discipline.h"
 
 namespace tavix {
 namespace {
@@ -203,7 +203,7 @@ class FileList {
   }
 
   void Redraw() {
-    HidePointer(con_, mouse_, pointerShown_);
+    PointerHidden hidden(Pointer(con_.input, mouse_ != 0, pointerShown_));
     for (int place = 0; place < kVisible; ++place) {
       const int k = first_ + place;
       const int row = 10 + place % 10, col = 10 + 15 * (place / 10);
@@ -222,7 +222,6 @@ class FileList {
     field.resize(49, ' ');
     con_.screen.PrintAt(field, 4, 22, normal_, page_, fast_);
     previous_ = current_;
-    ShowPointer(con_, mouse_, pointerShown_);
   }
 
   void TakeHighlighted() { spec_ = RecordName(Record(current_)); }

@@ -7,9 +7,6 @@ struct Console;
 
 // The pointer is hidden around every copy between an image and the screen; `shown` is the
 // caller's record of whether this program has it shown.
-void HidePointer(Console& con, int mouse, bool& shown);
-void ShowPointer(Console& con, int mouse, bool& shown);
-
 void CopyScreenToImage(Console& con, ScreenImage& image, int mouse, bool& shown, int page, int fast);
 void CopyImageToScreen(Console& con, const ScreenImage& image, int mouse, bool& shown, int page,
                        int fast);

@@ -1,45 +1,24 @@
 #include "picture/cell_rows.h"
 
-#include <cstring>
-#include <utility>
-
-#include "console/console.h"
-#include "machine/machine.h"
-#include "scripted/scripted_backend.h"
-#include "viewer/cursor_text.h"
-#include "viewer/render_line.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
 
 namespace tavix {
 
-// A screen nobody sees: each line is drawn on its first row and read back from there.
-struct CellRows::Screen {
-  Screen(Dos& dos, bool mono, MacroDate today)
-      : machine(backend, dos), con(machine), text(con, state), ctx{con, state, text, colour, macros, today} {
-    state.colourMode = !mono;
-  }
-  ScriptedBackend backend;
-  Machine machine;
-  Console con;
-  ProgramState state;
-  CursorText text;
-  Colour colour{7, 0};
-  MacroStates macros;
-  RenderContext ctx;
-};
-
-CellRows::CellRows(Dos& dos, bool mono, MacroDate today) : screen_(std::make_unique<Screen>(dos, mono, today)) {}
-
-CellRows::~CellRows() = default;
-
 const CellRow& CellRows::Draw(std::string line) {
-  Screen& s = *screen_;
-  s.state.printColour = s.colour;
-  row_.covered = RenderLine(s.ctx, std::move(line), 1);
-  const VideoPage& page = std::as_const(s.machine).Video();
-  const std::size_t drawn = static_cast<std::size_t>(row_.covered) * 2;
-  std::memcpy(row_.bytes.data(), page.bytes.data(), drawn);
-  for (std::size_t i = drawn; i < row_.bytes.size(); i += 2) {
+  SubstituteMacros(line, macros_, today_);
+  LayOutLine(line, colour_, colourMode_, layout_);
+  for (const LineSegment& segment : layout_.segments)
+    for (std::size_t i = 0; i < segment.text.size(); ++i) {
+      const std::size_t at = (static_cast<std::size_t>(segment.col - 1) + i) * 2;
+      row_.bytes[at] = static_cast<std::uint8_t>(segment.text[i]);
+      row_.bytes[at + 1] = segment.attr;
+    }
+  if (layout_.overflow) {
+    row_.bytes[(CellRow::kCols - 1) * 2] = static_cast<std::uint8_t>(kOverflowMark);
+    row_.bytes[(CellRow::kCols - 1) * 2 + 1] = attrs::kOverflow;
+  }
+  row_.covered = layout_.covered;
+  for (std::size_t i = static_cast<std::size_t>(row_.covered) * 2; i < row_.bytes.size(); i += 2) {
     row_.bytes[i] = ' ';
     row_.bytes[i + 1] = 0x07;
   }

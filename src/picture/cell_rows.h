@@ -1,12 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "dos/dos.h"
-#include "terminal/sgr.h"
-#include "viewer/macros.h"
+#include "console/colour.h"
+#include "document/line_layout.h"
+#include "text/macros.h"
+#include "text/sgr.h"
 
 namespace tavix {
 
@@ -20,24 +20,23 @@ struct CellRow {
   std::uint8_t Attr(int col) const { return bytes[static_cast<std::size_t>(col - 1) * 2 + 1]; }
 };
 
-// Draws a document's lines one after another with the viewer's own line drawing, so the
-// cells are the ones the view and --cat show: macros replaced, colour codes applied, the
-// text cut at column 79 with the overflow mark, the colour state carried from line to line.
-// It starts as after a load: 07h, the paging states cleared.
+// Draws a document's lines one after another with the view's own line layout, so the cells
+// are the ones the view and --cat show: macros replaced, colour codes applied, the text cut
+// at column 79 with the overflow mark, the colour state carried from line to line. It
+// starts as after a load: 07h, the paging states cleared.
 class CellRows {
  public:
-  // `dos` is the machine's, though drawing never reaches it.
-  CellRows(Dos& dos, bool mono, MacroDate today);
-  ~CellRows();
-  CellRows(const CellRows&) = delete;
-  CellRows& operator=(const CellRows&) = delete;
+  CellRows(bool mono, MacroDate today) : colourMode_(!mono), today_(today) {}
 
   // The row of the next line; valid until the next call.
   const CellRow& Draw(std::string line);
 
  private:
-  struct Screen;
-  std::unique_ptr<Screen> screen_;
+  bool colourMode_;
+  MacroDate today_;
+  Colour colour_{7, 0};
+  MacroStates macros_;
+  LineLayout layout_;
   CellRow row_;
 };
 

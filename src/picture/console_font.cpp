@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix {
 namespace {

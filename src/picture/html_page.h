@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "picture/cell_rows.h"
-#include "picture/png_picture.h"
-#include "terminal/sgr.h"
+#include "picture/picture_sink.h"
+#include "text/sgr.h"
 
 namespace tavix {
 

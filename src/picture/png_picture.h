@@ -1,20 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <string_view>
 #include <vector>
 
 #include "picture/cell_rows.h"
 #include "picture/console_font.h"
-#include "terminal/sgr.h"
+#include "picture/picture_sink.h"
+#include "text/sgr.h"
 
 struct png_struct_def;
 struct png_info_def;
 
 namespace tavix {
-
-// Where the bytes of a picture go; false when they could not go, which ends the picture.
-using PictureSink = std::function<bool(std::string_view)>;
 
 // A PNG picture of a document, written as its lines come: 80 cells across and one row of
 // cells per line, each cell its glyph of the font in the VGA colours of its attribute

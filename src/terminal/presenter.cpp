@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 
 namespace tavix {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 namespace tavix {
 

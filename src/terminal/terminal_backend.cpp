@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "terminal/cp437.h"
-#include "terminal/sgr.h"
+#include "text/cp437.h"
+#include "text/sgr.h"
 
 namespace tavix {
 namespace {
@@ -60,22 +60,18 @@ int PollMillis(Backend::Nanos wait) {
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Start(const TerminalOptions& options, std::string& error) {
   if (!isatty(options.inFd) || !isatty(options.outFd)) {
-    error = "tavix: standard input and output must be a terminal";
+    error = "standard input and output must be a terminal";
     return nullptr;
   }
   const auto size = QueryTerminalSize(options.outFd);
   if (!LargeEnough(size)) {
-    error = size ? "tavix: the terminal is " + std::to_string(size->cols) + "x" + std::to_string(size->rows) +
+    error = size ? "the terminal is " + std::to_string(size->cols) + "x" + std::to_string(size->rows) +
                        "; it needs at least 80x25"
-                 : "tavix: cannot tell the size of the terminal";
+                 : "cannot tell the size of the terminal";
     return nullptr;
   }
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend(options, *size));
-  std::string why;
-  if (!backend->tty_.Start(options.mouse, why)) {
-    error = "tavix: " + why;
-    return nullptr;
-  }
+  if (!backend->tty_.Start(options.mouse, error)) return nullptr;
   return backend;
 }
 

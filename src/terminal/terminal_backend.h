@@ -32,7 +32,7 @@ class TerminalBackend : public Backend {
 
   // Checks that both fds are a terminal of at least 80x25 before touching anything, then
   // takes the terminal over. On failure: null, the terminal untouched, and a message for
-  // stderr in `error` (the program then exits with status 2).
+  // stderr in `error`, without the program's name (the program then exits with status 2).
   static std::unique_ptr<TerminalBackend> Start(const TerminalOptions& options, std::string& error);
   ~TerminalBackend() override;  // restores the terminal unless Finish did
 

@@ -4,6 +4,9 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace tavix {
 
 bool TerminalErasesInColour(int fd) {
@@ -14,6 +17,11 @@ bool TerminalErasesInColour(int fd) {
   del_curterm(cur_term);
   cur_term = nullptr;
   return bce;
+}
+
+bool TerminalHasTruecolor() {
+  const char* v = std::getenv("COLORTERM");
+  return v && (std::strcmp(v, "truecolor") == 0 || std::strcmp(v, "24bit") == 0);
 }
 
 }  // namespace tavix

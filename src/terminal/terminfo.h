@@ -6,4 +6,7 @@ namespace tavix {
 // (terminfo's bce). An unknown terminal does not: its blanks are then written out.
 bool TerminalErasesInColour(int fd);
 
+// Whether the environment says the terminal takes 24-bit colour.
+bool TerminalHasTruecolor();
+
 }  // namespace tavix

@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-#include "terminal/ending_signals.h"
+#include "process/ending_signals.h"
 
 namespace tavix {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 namespace tavix {
 

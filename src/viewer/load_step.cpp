@@ -68,6 +68,8 @@ bool Tavix::LoadStep() {
 void Tavix::ShowLoadFailure(int code) {
   std::string message;
   if (code == 7 || code == 14) message = "Not enough memory for file!";
+  // The way to a file too large for the viewer, for when the shell is back.
+  if (code == 14) endNote_ = "too large to view; `tavix --cat FILE | less -R` shows a file of any size";
   else if (code == 62) message = "File is empty!";
   else message = ErrorText(code);
 

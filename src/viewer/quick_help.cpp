@@ -1,7 +1,7 @@
 #include "viewer/quick_help.h"
 
 #include "console/console.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
 #include "widgets/window.h"
 
 namespace tavix {

@@ -6,6 +6,7 @@
 #include "filedialog/file_dialog.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
+#include "widgets/window.h"
 
 namespace tavix {
 namespace {
@@ -19,7 +20,7 @@ struct EndOfRun {
 
 }  // namespace
 
-Tavix::Tavix(Console& con) : con_(con), text_(con, state_), today_(TodayLocal()) {}
+Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), today_(TodayLocal()) {}
 
 ProgramEnd Tavix::Run(std::string_view commandTail) {
   try {
@@ -72,7 +73,7 @@ void Tavix::StartUp(std::string_view commandTail) {
   con_.input.MouseReset(mouse);
   state_.mousePresent = mouse != 0;
   SetUpFileInfoBar(state_);
-  if (state_.mousePresent && !state_.pointerShown) ShowPointer();
+  ShowPointer();
 
   state_.dialog = state_.colourAdapter ? DialogAttrs{0x30, 0x3B, 0x1E} : DialogAttrs{0x70, 0x7F, 0x0B};
 }
@@ -121,21 +122,12 @@ void Tavix::ResolveSpecification() {
   if (namesFile) state_.openName = entered ? name : state_.fileSpec;
 }
 
-void Tavix::HidePointer() {
-  if (state_.mousePresent && state_.pointerShown) {
-    con_.input.MouseHide();
-    state_.pointerShown = false;
-  }
-}
+void Tavix::HidePointer() { ProgramPointer(con_.input, state_).Hide(); }
 
-void Tavix::ShowPointer() {
-  if (state_.mousePresent && !state_.pointerShown) {
-    con_.input.MouseShow();
-    state_.pointerShown = true;
-  }
-}
+void Tavix::ShowPointer() { ProgramPointer(con_.input, state_).Show(); }
 
 void Tavix::EndProgram(ProgramEnd how) {
+  if (how.message.empty()) how.message = endNote_;
   HidePointer();
   con_.drives.SetDrive(std::string(1, state_.startDrive));
   int ignored = 0;
@@ -149,9 +141,10 @@ void Tavix::ChooseFile() {
     con_.input.MouseLimit(2, 2, 24, 79);
   }
   state_.infoName = state_.namePattern;
+  constexpr int kPage = 0, kWriteDirectly = -1;
   FILEDIALOG(con_, state_.mousePresent ? -1 : 0, state_.infoName, state_.dialog.normal,
-             state_.dialog.hot, state_.dialog.field, 1, -2, 0, -1, state_.colourAdapter ? -1 : 0,
-             state_.namePattern, state_.pointerShown);
+             state_.dialog.hot, state_.dialog.field, frame::kSingle, shadow::kGreyLowerLeft, kPage,
+             kWriteDirectly, state_.colourAdapter ? -1 : 0, state_.namePattern, state_.pointerShown);
   if (state_.infoName.empty()) {
     con_.screen.DissolveClear(0x07);
     con_.screen.Locate(1, 1);

@@ -2,11 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/cursor_text.h"
-#include "viewer/document.h"
-#include "viewer/macros.h"
-#include "viewer/program_state.h"
-#include "viewer/render_line.h"
+#include "console/cursor_text.h"
+#include "document/document.h"
+#include "document/program_state.h"
+#include "document/render_line.h"
+#include "text/macros.h"
 #include "viewer/view_state.h"
 
 namespace tavix {
@@ -19,7 +19,7 @@ struct ProgramEnd {
   int status = 0;
   int keepFirst = 0;
   int keepLast = 0;
-  std::string message;  // said on stderr once the terminal is back, if not empty
+  std::string message;  // said on stderr once the terminal is back, if not empty, after "tavix: "
 };
 
 // One reading of the view loop: a character (typed, or a letter clicked on the status
@@ -94,6 +94,7 @@ class Tavix {
   ViewState view_;
   MacroStates macros_;
   MacroDate today_;
+  std::string endNote_;  // the message of every end from now on
 };
 
 }  // namespace tavix

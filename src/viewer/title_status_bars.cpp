@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "console/console.h"
-#include "terminal/cp437.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
+#include "text/cp437.h"
 
 namespace tavix {
 namespace {
@@ -45,7 +45,7 @@ char32_t Capital(char32_t cp) {
 }  // namespace
 
 std::string TitleText() {
-  std::string t = "Tavix 1.2 ";
+  std::string t = "Tavix " TAVIX_VERSION " ";
   t += '\xE1';
   t += "2 \xFE ";
   t += kCredit;

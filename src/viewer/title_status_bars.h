@@ -6,7 +6,8 @@ namespace tavix {
 
 struct Console;
 
-// "Tavix 1.2 ß2 ■ ... ■ ": the 38 characters before the file name on row 1.
+// "Tavix <version> ß2 ■ ... ■ ": what stands before the file name on row 1, 38 characters
+// with a version of three.
 std::string TitleText();
 // Row 1: the title text and the name, cut or padded to 79 characters; column 80 blank.
 void DrawTitleBar(Console& con, std::string_view name, int row = 1);

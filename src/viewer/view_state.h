@@ -1,6 +1,6 @@
 #pragma once
-#include "viewer/macros.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
+#include "text/macros.h"
 
 namespace tavix {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/pointer.h"
 #include "console/records.h"
 
 namespace tavix {
@@ -39,7 +40,8 @@ class Bar {
   const std::string& Label(int b) const { return labels_[static_cast<std::size_t>(b - 1)]; }
 
   void Open(ScreenImage& saved, bool& pointerShown) {
-    if (pointerShown && mouse_) con_.input.MouseHide(), pointerShown = false;
+    Pointer pointer(con_.input, mouse_, pointerShown);
+    pointer.Hide();
     con_.screen.SaveScreen(saved, d_[11], d_[12]);
     ScreenImage compose = saved;
     // Drawing clears the shadow; putting it back makes every opening look alike.
@@ -62,7 +64,7 @@ class Bar {
     const int pad = std::max((d_[4] - d_[2] - 44) / 2, 0);
     con_.screen.PrintAt(std::string(static_cast<std::size_t>(pad), ' ') + kHelp, d_[1], d_[2] + 1,
                         frameAttr_, d_[11], d_[12]);
-    if (mouse_ && !pointerShown) con_.input.MouseShow(), pointerShown = true;
+    pointer.Show();
     focus_ = 0;
     PlaceCursor();
   }
@@ -89,9 +91,8 @@ class Bar {
   }
 
   void Close(const ScreenImage& saved, bool& pointerShown) {
-    if (pointerShown && mouse_) con_.input.MouseHide(), pointerShown = false;
+    PointerHidden hidden(Pointer(con_.input, mouse_, pointerShown));
     con_.screen.RestoreScreen(saved, d_[11], d_[12]);
-    if (mouse_) con_.input.MouseShow(), pointerShown = true;
   }
 
  private:
@@ -174,13 +175,38 @@ void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons,
   con.screen.CursorShape(cursorBefore.startLine, cursorBefore.endLine);
 }
 
+WindowDescriptor BarDescriptor(const BarSettings& s) {
+  const WindowSettings& b = s.box;
+  return {s.mouse ? -1 : 0, b.top, b.left, b.bottom, b.right, b.style, b.foreground, b.background,
+          b.explode, b.shadow, b.titleColour, b.page, b.directWrite, s.unread, s.focusAttr};
+}
+
+ButtonTable MakeButtonTable(int bracketStyle, const std::vector<ButtonSpec>& buttons) {
+  ButtonTable table{{static_cast<int>(buttons.size()), bracketStyle, 0, 0, 0}};
+  for (const ButtonSpec& b : buttons) table.push_back({b.orderKey, b.row, b.col, b.attr, b.action});
+  return table;
+}
+
 WindowDescriptor ButtonBarDescriptor(bool mousePresent) {
-  return {mousePresent ? -1 : 0, 18, 8, 20, 73, 1, 11, 4, 0, -2, 0, 0, -1, 78, 78};
+  WindowSettings box;
+  box.top = 18, box.left = 8, box.bottom = 20, box.right = 73;
+  box.style = frame::kSingle, box.foreground = 11, box.background = 4;
+  box.explode = 0, box.shadow = shadow::kGreyLowerLeft, box.titleColour = 0;
+  box.page = 0, box.directWrite = -1;
+  return BarDescriptor({.mouse = mousePresent, .box = box, .unread = 78, .focusAttr = 0x4E});
+}
+
+ButtonTable FileInfoButtonTable() {
+  constexpr std::uint8_t kButton = 0x4B;
+  return MakeButtonTable(0, {
+                                {.orderKey = 1, .row = 20, .col = 12, .attr = kButton, .action = 3},
+                                {.orderKey = 2, .row = 20, .col = 34, .attr = kButton, .action = 4},
+                                {.orderKey = 3, .row = 20, .col = 59, .attr = kButton, .action = -1},
+                            });
 }
 
 ButtonSet FileInfoButtons(const std::string& label1, const std::string& label2) {
-  return {{{3, 0, 0, 0, 0}, {1, 20, 12, 75, 3}, {2, 20, 34, 75, 4}, {3, 20, 59, 75, -1}},
-          {label1, label2, "Exit"}};
+  return {FileInfoButtonTable(), {label1, label2, "Exit"}};
 }
 
 }  // namespace tavix

@@ -20,10 +20,30 @@ using ButtonTable = std::vector<std::array<int, 5>>;
 void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons,
                const std::vector<std::string>& labels, int& result, bool& pointerShown);
 
+// A bar descriptor's elements by name, for BarDescriptor to lay out in their order.
+struct BarSettings {
+  bool mouse = false;
+  WindowSettings box;  // elements 1 to 12; the title is not part of a descriptor
+  int unread = 0;      // element 13, which the bar never reads
+  std::uint8_t focusAttr = 0;
+};
+WindowDescriptor BarDescriptor(const BarSettings& settings);
+
+// One button of a button table by name.
+struct ButtonSpec {
+  int orderKey;  // the focus goes in ascending key order; 0 never takes it
+  int row, col;  // where its opening bracket stands
+  std::uint8_t attr;
+  int action;  // -1 ends the bar with -1, 0 and 1 with 0, 2 and more with the button's place in the focus order
+};
+// Bracket style 1 or less "< >", 2 "( )", 3 the vertical bar.
+ButtonTable MakeButtonTable(int bracketStyle, const std::vector<ButtonSpec>& buttons);
+
 // The bar's descriptor as the program fills it at start-up.
 WindowDescriptor ButtonBarDescriptor(bool mousePresent);
 
 // The file information panel's three buttons: label1, label2 and "Exit".
+ButtonTable FileInfoButtonTable();
 struct ButtonSet {
   ButtonTable table;
   std::vector<std::string> labels;

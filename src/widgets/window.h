@@ -8,6 +8,14 @@ namespace tavix {
 
 struct Console;
 
+// Frame styles and shadows by name, as windows, descriptors and the dialog take them.
+namespace frame {
+inline constexpr int kBlank = 0, kSingle = 1, kDouble = 2, kDoubleSides = 3, kDoubleTopBottom = 4;
+}
+namespace shadow {
+inline constexpr int kNone = 0, kBlack = -1, kGreyLowerLeft = -2, kGreyLowerRight = -3;
+}
+
 // The thirteen settings of a framed window, in their order. The box values give the
 // interior; the frame lies one cell outside it.
 struct WindowSettings {

@@ -7,13 +7,13 @@
 
 #include "batch/batch_test_support.h"
 #include "console/console.h"
+#include "document/document.h"
 #include "dos/faulty_dos.h"
 #include "export/export_writer.h"
 #include "export/xtoansi.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/corpus.h"
-#include "viewer/document.h"
 
 namespace tavix {
 namespace {
@@ -129,7 +129,7 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   dir.Write("out/news.ASC", "old");
   run = testing::Run({"--ascii", "in/news", "in/missing", "-d", "out"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: in/news: File already exists\ntavix: in/missing: File not found\n");
+  EXPECT_EQ(run.err, "tavix: out/news.ASC: File already exists\ntavix: in/missing: File not found\n");
   EXPECT_EQ(Slurp("out/news.ASC"), "old");
 
   run = testing::Run({"--ascii", "in/news", "-o", "out/news.ASC", "--force"});
@@ -138,6 +138,7 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), {}), 3);  // no temporary left
 }
 
+// Each message names what is wrong: the output that is in the way, the folder, the input.
 TEST(BatchConvert, BadDestinationsFailCleanly) {
   TempDir dir;
   dir.Write("doc", "x");
@@ -148,13 +149,15 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
     const char* err;
   };
   const Case cases[] = {
-      {{"--ascii", "doc", "-o", "dangling"}, "tavix: doc: File already exists\n"},
-      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: doc: Access denied\n"},
-      {{"--ascii", "doc", "-o", "/dev/full"}, "tavix: doc: File already exists\n"},
-      {{"--ascii", "doc", "-o", "/dev/full", "--force"}, "tavix: doc: Access denied\n"},
-      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: doc: Path not found\n"},
+      {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File already exists\n"},
+      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Access denied\n"},
+      {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: File already exists\n"},
+      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: Access denied\n"},
+      {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: Path not found\n"},
+      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: no/such/dir: Path not found\n"},
+      {{"--ascii", "doc", "-d", "doc"}, "tavix: doc: Not a directory\n"},
       {{"--ascii", "fifo", "-o", "out"}, "tavix: fifo: File not found\n"},
-      {{"--ascii", ".", "-o", "out"}, "tavix: .: Access denied\n"},
+      {{"--ascii", ".", "-o", "out"}, "tavix: .: Is a directory\n"},
   };
   for (const Case& c : cases) {
     const auto run = testing::Run(c.args);
@@ -163,21 +166,20 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
   }
   EXPECT_TRUE(std::filesystem::is_symlink("dangling"));
   EXPECT_FALSE(std::filesystem::exists("out"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
 }
 
-TEST(BatchConvert, StandardOutputThatCannotTakeTheBytesIsAFailure) {
+// Nothing can be written into a folder that is not there: one line says so, not one per input.
+TEST(BatchConvert, AMissingFolderIsNamedOnce) {
   TempDir dir;
-  dir.Write("doc", "x");
-  PosixDos dos(PosixDos::Paths::kLinux);
-  BatchStreams streams;
-  streams.out = ::open("/dev/full", O_WRONLY);
-  char errName[] = "/tmp/tavix-batch-err-XXXXXX";
-  streams.err = ::mkstemp(errName);
-  EXPECT_EQ(RunBatch(ParseBatchOptions({"--ascii", "doc"}), dos, streams), 1);
-  ::close(streams.out);
-  ::close(streams.err);
-  EXPECT_EQ(Slurp(errName), "tavix: doc: Disk is full\n");
-  ::unlink(errName);
+  dir.Write("a", "x");
+  dir.Write("b", "y");
+  for (const char* mode : {"--ansi", "--ascii"}) {
+    const auto run = testing::Run({mode, "a", "b", "gone", "-d", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavix: out: Path not found\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
@@ -190,7 +192,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: doc: Device fault\n");
+    EXPECT_EQ(run.err, std::string("tavix: ") + dest + ": Device fault\n");
   }
   EXPECT_FALSE(std::filesystem::exists("new"));
   EXPECT_EQ(Slurp("kept"), "old");

@@ -88,7 +88,7 @@ TEST(BatchNames, AnUnknownOptionIsRepeatedSafely) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::dup2(err[1], 2);
-    ::_exit(BatchMain({"--info", "--\x1b]0;X\a\xc2\x9d", "doc"}));
+    ::_exit(BatchMain({"--info", "--\x1b]0;X\a\xc2\x9d", "doc"}, ""));
   }
   ::close(err[1]);
   std::string said;

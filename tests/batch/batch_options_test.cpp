@@ -69,11 +69,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--cat", "--colour", "a"}, "unknown option '--colour'"},
         UsageCase{{"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
         UsageCase{{"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat, --png or --html"},
+        UsageCase{{"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
+        UsageCase{{"--fix", "add-eof", "a", "-o", "-"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
+        UsageCase{{"--info", "a", "-o", "b"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
+        UsageCase{{"--ansi", "-", "-d", "d"},
+                  "-d names each output after its input, and standard input (-) has no name; use -o"},
         UsageCase{{"--png", "a", "b"}, "several FILEs need -d DIR"},
         UsageCase{{"--html", "--font", "f.psf", "a"}, "--font goes with --png"},
         UsageCase{{"--png", "--font"}, "--font needs a value"},
-        UsageCase{{"--html", "-", "-", "-d", "d"}, "standard input (-) can be read only once"},
-        UsageCase{{"--png", "-", "-d", "d"}, "standard input (-) has no name for -d: give -o OUT"}));
+        UsageCase{{"--png", "-", "-d", "d"},
+                  "-d names each output after its input, and standard input (-) has no name; use -o"}));
+
+// "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
+TEST(BatchOptions, DashIsAStandardStream) {
+  for (const Args& args : {Args{"--cat", "-", "-o", "-"}, Args{"--info", "a", "--", "-"}, Args{"--ansi", "-o", "-", "-"}}) {
+    const BatchOptions o = ParseBatchOptions(args);
+    EXPECT_EQ(o.error, "") << args[0];
+    EXPECT_EQ(o.files.back(), "-");
+  }
+  EXPECT_EQ(ParseBatchOptions({"--ansi", "-o", "-", "-"}).output, "-");
+}
 
 TEST(BatchOptions, PicturesTakeOutputsBlinkAndAFont) {
   BatchOptions o = ParseBatchOptions({"--png", "--font=u.psf.gz", "--blink=ice", "a", "b", "-d", "out", "--force"});
@@ -85,7 +100,6 @@ TEST(BatchOptions, PicturesTakeOutputsBlinkAndAFont) {
   o = ParseBatchOptions({"--html", "-", "-o", "-"});
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.mode, BatchOptions::kHtml);
-  EXPECT_EQ(o.files, (Args{"-"}));
   EXPECT_TRUE(WantsBatch({"--png", "a"}));
   EXPECT_TRUE(WantsBatch({"a", "--html"}));
 }

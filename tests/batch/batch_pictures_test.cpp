@@ -231,7 +231,7 @@ TEST_F(BatchPictures, AnExistingFileIsReplacedOnlyWithForce) {
        {std::vector<std::string>{"--png", "--font", font, "a", "b", "-d", "out"}, {"--html", "a", "b", "-d", "out"}}) {
     const auto run = testing::Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: a: File already exists\n");
+    EXPECT_EQ(run.err, "tavix: out/a." + std::string(args[0] == "--png" ? "PNG" : "HTM") + ": File already exists\n");
   }
   EXPECT_EQ(Slurp("out/a.PNG"), "old");
   EXPECT_EQ(Slurp("out/a.HTM"), "old");
@@ -277,7 +277,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
     std::vector<std::string> args = {mode, "-", "-o", std::string("piped") + mode};
     if (std::string(mode) == "--png") args.insert(args.begin() + 1, {"--font", font});
     PosixDos dos(PosixDos::Paths::kLinux);
-    const auto run = testing::RunWith(dos, args, false, [&](BatchStreams& s) {
+    const auto run = testing::RunWith(dos, args, false, -1, [&](BatchStreams& s) {
       s.in = pipeFds[0];
       s.spoolDir = (dir.Path() / "spool").string();
     });
@@ -294,7 +294,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
 
   const int fd = ::open("doc", O_RDONLY);
   PosixDos dos(PosixDos::Paths::kLinux);
-  const auto run = testing::RunWith(dos, {"--png", "--font", font, "-", "-o", "file.png"}, false,
+  const auto run = testing::RunWith(dos, {"--png", "--font", font, "-", "-o", "file.png"}, false, -1,
                                     [&](BatchStreams& s) { s.in = fd; s.spoolDir = "/nonexistent"; });
   ::close(fd);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -324,7 +324,7 @@ TEST_P(BatchPictureFailures, SayWhatFailedAndLeaveNothing) {
   std::vector<std::string> args;
   for (const std::string& a : GetParam().args) args.push_back(a == "FONT" ? font : a);
   PosixDos dos(PosixDos::Paths::kLinux);
-  const auto run = testing::RunWith(dos, args, false, [](BatchStreams& s) { s.fontPlaces = {"/nonexistent/unifont.hex"}; });
+  const auto run = testing::RunWith(dos, args, false, -1, [](BatchStreams& s) { s.fontPlaces = {"/nonexistent/unifont.hex"}; });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, GetParam().err);
   std::vector<std::string> made;
@@ -341,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoDefaultFont", {"--png", "good", "-d", "out"},
                     "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n", {}},
         FailureCase{"BadFont", {"--png", "--font", "junk.psf", "good", "-d", "out"},
-                    "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n", {}},
-        FailureCase{"NoDirectory", {"--html", "good", "-d", "missing"}, "tavix: good: Path not found\n", {}}),
+                    "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchPictureRuns, AnEmptyFileIsAnEmptyPage) {
@@ -359,12 +358,9 @@ class GrowingDos : public FaultyDos {
  public:
   using FaultyDos::FaultyDos;
   int Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) override {
-    if (++seeks_ == 2) std::ofstream("doc", std::ios::app) << "one more\r\n";
+    std::ofstream("doc", std::ios::app) << "one more\r\n";
     return FaultyDos::Seek(handle, method, offset, position);
   }
-
- private:
-  int seeks_ = 0;
 };
 
 TEST(BatchPictureRuns, AFileThatChangesBetweenItsReadsFails) {

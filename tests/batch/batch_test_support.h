@@ -1,5 +1,6 @@
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "batch/batch.h"
@@ -25,13 +28,14 @@ struct BatchRun {
   std::string out, err;
 };
 
-// `adjust` may change the surroundings before the run.
-inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool terminal = false,
+// `in` is what the run reads for "-"; `adjust` may change the surroundings before the run.
+inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool terminal = false, int in = -1,
                         const std::function<void(BatchStreams&)>& adjust = {}) {
   const BatchOptions options = ParseBatchOptions(args);
   EXPECT_EQ(options.error, "");
   char outName[] = "/tmp/tavix-batch-out-XXXXXX", errName[] = "/tmp/tavix-batch-err-XXXXXX";
   BatchStreams streams;
+  streams.in = in;
   streams.out = ::mkstemp(outName);
   streams.err = ::mkstemp(errName);
   streams.errIsTerminal = terminal;
@@ -51,6 +55,44 @@ inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool ter
 inline BatchRun Run(const std::vector<std::string>& args, bool terminal = false) {
   PosixDos dos(PosixDos::Paths::kLinux);
   return RunWith(dos, args, terminal);
+}
+
+// While one exists, a write to a pipe whose reader has gone fails with EPIPE instead of
+// ending the test.
+class IgnoredSigpipe {
+ public:
+  IgnoredSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved_);
+  }
+  ~IgnoredSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+  IgnoredSigpipe(const IgnoredSigpipe&) = delete;
+  IgnoredSigpipe& operator=(const IgnoredSigpipe&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
+// A run with `input` coming through a pipe on its standard input, as from `cmd | tavix`.
+inline BatchRun RunFed(const std::vector<std::string>& args, const std::string& input) {
+  const IgnoredSigpipe ignored;  // a run that stops reading early
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    std::string_view left = input;
+    while (!left.empty()) {
+      const ssize_t n = ::write(fds[1], left.data(), left.size());
+      if (n <= 0) break;
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fds[1]);
+  });
+  PosixDos dos(PosixDos::Paths::kLinux);
+  BatchRun run = RunWith(dos, args, false, fds[0]);
+  ::close(fds[0]);
+  writer.join();
+  return run;
 }
 
 }  // namespace tavix::testing

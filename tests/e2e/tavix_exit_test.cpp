@@ -90,7 +90,7 @@ TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
   ASSERT_TRUE(st.has_value()) << "still running";
   EXPECT_EQ(ExitCode(*st), 0);
   EXPECT_EQ(RestoreProblems(*t), "");
-  const int top = FindRow(*t, U"Tavix 1.2 ");
+  const int top = FindRow(*t, U"Tavix " TAVIX_VERSION " ");
   ASSERT_GT(top, 0) << "no title line on the normal screen";
   ASSERT_LE(top + 23, t->Rows()) << "fewer than 24 rows printed";
   for (int i = 0; i < 24; ++i) EXPECT_EQ(RowDiff(*t, top + i, view[static_cast<size_t>(i)]), "");
@@ -104,6 +104,7 @@ struct LoadFailure {
   std::string bytes;
   const char* shown;
   const char* message;
+  std::u32string note;  // the line on standard error, once the terminal is back
 };
 
 void PrintTo(const LoadFailure& f, std::ostream* os) { *os << f.name; }
@@ -120,7 +121,7 @@ TEST_P(FailedLoad, LeavesTheTitleCopyAndTheMessageWithStatusOne) {
   ASSERT_TRUE(st.has_value()) << "still running; row 25 [" << t.RowUtf8(25) << "]";
   EXPECT_EQ(ExitCode(*st), 1);
   EXPECT_EQ(RestoreProblems(t), "");
-  const int title = FindRow(t, U"Tavix 1.2 ");
+  const int title = FindRow(t, U"Tavix " TAVIX_VERSION " ");
   ASSERT_GT(title, 0) << "no title copy on the normal screen";
   EXPECT_EQ(RowDiff(t, title, TitleRow(t, title, f.shown)), "");
   ASSERT_LT(title, t.Rows());
@@ -133,14 +134,22 @@ TEST_P(FailedLoad, LeavesTheTitleCopyAndTheMessageWithStatusOne) {
   EXPECT_EQ(RowDiff(t, title + 1, msg), "");
   EXPECT_EQ(t.Row(title + 1).substr(0, 9), std::u32string(9, U' '));
   EXPECT_FALSE(t.ScreenHas(U"Command:"));
+  if (f.note.empty()) {
+    EXPECT_FALSE(t.ScreenHas(U"tavix")) << t.Output();
+  } else {
+    ASSERT_LT(title + 1, t.Rows());
+    EXPECT_EQ(t.Row(title + 2).substr(0, f.note.size()), f.note);
+    EXPECT_TRUE(t.PenIsDefault());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FailedLoad,
-    ::testing::Values(LoadFailure{"empty", "empty.pcb", "", "EMPTY.PCB", "File is empty!"},
+    ::testing::Values(LoadFailure{"empty", "empty.pcb", "", "EMPTY.PCB", "File is empty!", U""},
                       LoadFailure{"too_big", "big.pcb", std::string(64256, 'x'), "BIG.PCB",
-                                  "Not enough memory for file!"},
-                      LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied"}),
+                                  "Not enough memory for file!",
+                                  U"tavix: too large to view; `tavix --cat FILE | less -R` shows a file of any size"},
+                      LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied", U""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Load, TheLargestLoadableFileStillLoads) {
@@ -219,6 +228,9 @@ TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
   EXPECT_EQ(RestoreProblems(t), "");
   const std::string err = Slurp(dir.Path() + "/err.txt");
   EXPECT_GT(err.size(), 10u) << "no explanation on stderr: [" << err << "]";
+  EXPECT_EQ(err.rfind("tavix: ", 0), 0u) << err;
+  EXPECT_EQ(err.find("tavix: tavix"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
@@ -246,7 +258,7 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
 
   auto version = RunPiped(TavixLaunch(dir, {"--version"}));
   EXPECT_EQ(ExitCode(version.status), 0);
-  EXPECT_NE(version.out.find("1.2"), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find(TAVIX_VERSION), std::string::npos) << version.out;
 
   // Checked in a terminal, so that the refusal cannot come from the missing terminal.
   PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" --bogus doc.pcb 2>err.txt)"));

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "document/document.h"
+#include "document/program_state.h"
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
-#include "viewer/program_state.h"
 
 namespace tavix {
 namespace {

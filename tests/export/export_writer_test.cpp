@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "document/document.h"
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
-#include "viewer/document.h"
 
 namespace tavix {
 namespace {

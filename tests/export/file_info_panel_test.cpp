@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "document/program_state.h"
 #include "dos/faulty_dos.h"
 #include "dos/posix_dos.h"
 #include "export/file_ending.h"
@@ -19,7 +20,6 @@
 #include "support/sauce_fixture.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
-#include "viewer/program_state.h"
 
 namespace tavix {
 namespace {

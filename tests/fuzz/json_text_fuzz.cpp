@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "support/json_reader.h"
 #include "support/terminal_safe.h"
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cursor_text.h"
+#include "document/render_line.h"
 #include "fuzz/fuzz_check.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/null_dos.h"
-#include "viewer/cursor_text.h"
-#include "viewer/render_line.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 1; c <= kScreenCols; ++c) page.Char(r, c) = kUntouchedChar, page.Attr(r, c) = kUntouchedAttr;
   ProgramState state;
   state.colourMode = (settings & 1) == 0;
-  CursorText text(con, state);
+  CursorText text(con, state.printColour);
   Colour colour{settings >> 4 & 15, settings >> 1 & 7};
   MacroStates macros{(settings & 2) != 0, (settings & 4) != 0};
   const MacroDate today{1991, 1, 5};

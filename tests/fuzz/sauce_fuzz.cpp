@@ -12,7 +12,7 @@
 #include "support/json_reader.h"
 #include "support/null_dos.h"
 #include "support/terminal_safe.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

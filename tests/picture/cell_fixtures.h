@@ -3,7 +3,7 @@
 
 #include "picture/cell_rows.h"
 #include "support/picture_reading.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::testing {
 

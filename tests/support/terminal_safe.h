@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "terminal/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace tavix::testing {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "machine/video_page.h"
-#include "terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace tavix::testing {
 

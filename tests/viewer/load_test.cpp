@@ -81,6 +81,7 @@ TEST_F(LoadTest, SizeLimitsAndCodes) {
 struct FailureCase {
   const char* name;
   const char* message;
+  const char* note;  // for standard error, once the terminal is back
 };
 
 class LoadFailureTest : public LoadTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -99,7 +100,7 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   // Started with the cursor at row 25, column 60: three line feeds scroll rows 1-24.
   EXPECT_EQ(end->keepFirst, 22);
   EXPECT_EQ(end->keepLast, 23);
-  std::string title = "Tavix 1.2 \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
+  std::string title = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
   title.resize(80, ' ');
   EXPECT_EQ(Row(22), title);
   EXPECT_EQ(Attr(22, 1), 0x70);
@@ -108,12 +109,15 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   EXPECT_EQ(Row(25, 1, 9), "Command: ");  // the status line is not touched
   ASSERT_EQ(backend.Sounds().size(), 1u);
   EXPECT_EQ(backend.Sounds()[0].hz, std::vector<int>{100});
+  EXPECT_EQ(end->message, GetParam().note);
 }
 
+constexpr char kTooLargeNote[] = "too large to view; `tavix --cat FILE | less -R` shows a file of any size";
+
 INSTANTIATE_TEST_SUITE_P(Messages, LoadFailureTest,
-                         ::testing::Values(FailureCase{"EMPTY", "File is empty!"},
-                                           FailureCase{"BIGFILE", "Not enough memory for file!"},
-                                           FailureCase{"READONLY", "Access denied"}),
+                         ::testing::Values(FailureCase{"EMPTY", "File is empty!", ""},
+                                           FailureCase{"BIGFILE", "Not enough memory for file!", kTooLargeNote},
+                                           FailureCase{"READONLY", "Access denied", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadTest, RemovedOrLockedBetweenTheCheckAndTheOpen) {

@@ -9,7 +9,7 @@
 namespace tavix {
 namespace {
 
-const std::string kTitle = "Tavix 1.2 \xE1" "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE ";
 
 // The viewer started as main starts it: the Linux arguments turned into its command tail.
 class NamedFileTest : public testing::ViewerFixture {

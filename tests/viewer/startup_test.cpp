@@ -9,7 +9,7 @@ namespace {
 
 class StartupTest : public testing::ViewerFixture {};
 
-const std::string kTitle = "Tavix 1.2 \xE1" "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE ";
 
 TEST_F(StartupTest, TitleTextIs38Characters) {
   EXPECT_EQ(TitleText(), kTitle);

@@ -328,6 +328,22 @@ TEST_F(ViewLoopTest, AFailedLoadFromTheDialogShowsTheMessageAndReturnsToIt) {
   ASSERT_GE(backend.Sounds().size(), 1u);
   EXPECT_EQ(backend.Sounds().back().hz, std::vector<int>{100});
   EXPECT_GE(backend.Now(), Machine::kTick * 72);
+  EXPECT_EQ(end->message, "");
+}
+
+// A file too large for the viewer, tried from the dialog: the way to see it is said at the
+// end, however the run ends.
+TEST_F(ViewLoopTest, AFileTooLargeFromTheDialogLeavesANoteForTheEnd) {
+  Lines(5);
+  dir.Write("BIG", std::string(64256, 'x'));
+  backend.Char('d').Type("big").Char(13).AfterTicks(2).During([&](Machine&) {
+    EXPECT_EQ(Row(12, 10, 36), "Not enough memory for file!");
+  });
+  backend.Type("doc").Char(13).Char('q');
+  auto end = Run("DOC");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->message, "too large to view; `tavix --cat FILE | less -R` shows a file of any size");
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 
 namespace tavix {
 namespace {
@@ -55,6 +53,8 @@ Pen PenOf(std::uint8_t attr, BlinkMode mode) {
 
 }  // namespace
 
+std::uint32_t VgaColour(int colour) { return kVgaPalette[static_cast<std::size_t>(colour & 15)]; }
+
 std::optional<BlinkMode> BlinkModeNamed(std::string_view name) {
   if (name == "terminal") return BlinkMode::kTerminal;
   if (name == "soft") return BlinkMode::kSoft;
@@ -75,13 +75,6 @@ void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t 
   if (reset || from->bg != to.bg) AppendParam(out, first, Background(to.bg, truecolor));
   if (to.blink && (reset || !from->blink)) AppendParam(out, first, "5");
   out += 'm';
-}
-
-std::uint32_t VgaColour(int colour) { return kVgaPalette[static_cast<std::size_t>(colour & 15)]; }
-
-bool TerminalHasTruecolor() {
-  const char* v = std::getenv("COLORTERM");
-  return v && (std::strcmp(v, "truecolor") == 0 || std::strcmp(v, "24bit") == 0);
 }
 
 }  // namespace tavix

@@ -1,10 +1,10 @@
-#include "viewer/macros.h"
+#include "text/macros.h"
 
 #include <array>
 #include <ctime>
 #include <string_view>
 
-#include "viewer/two_digit.h"
+#include "text/two_digit.h"
 
 namespace tavix {
 

@@ -1,4 +1,4 @@
-#include "viewer/macros.h"
+#include "text/macros.h"
 
 #include <gtest/gtest.h>
 

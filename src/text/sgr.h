@@ -24,7 +24,4 @@ void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t 
 // The VGA board's colour `colour` (0 to 15) as 0xRRGGBB.
 std::uint32_t VgaColour(int colour);
 
-// Whether the environment says the terminal takes 24-bit colour.
-bool TerminalHasTruecolor();
-
 }  // namespace tavix

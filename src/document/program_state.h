@@ -3,19 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "console/colour.h"
+#include "console/pointer.h"
 #include "console/screen.h"
 #include "widgets/button_bar.h"
 #include "widgets/window.h"
 
 namespace tavix {
-
-// Foreground 0-31 (16-31 blinking) and background 0-15, as the program holds colours.
-struct Colour {
-  int fg = 7;
-  int bg = 0;
-  std::uint8_t Attr() const { return MakeAttr(fg, bg); }
-  bool operator==(const Colour&) const = default;
-};
 
 // The attributes of the title and status lines, messages and command box.
 namespace attrs {
@@ -56,5 +50,10 @@ struct ProgramState {
   WindowDescriptor barDescriptor{};
   ButtonTable barButtons;
 };
+
+// The program's pointer: there with a mouse, recorded in the pointer-shown flag.
+inline Pointer ProgramPointer(Input& input, ProgramState& state) {
+  return Pointer(input, state.mousePresent, state.pointerShown);
+}
 
 }  // namespace tavix

@@ -1,4 +1,4 @@
-#include "terminal/sgr.h"
+#include "text/sgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "viewer/render_line.h"
+#include "document/render_line.h"
 
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/cursor_text.h"
 #include "scripted/scripted_backend.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
-#include "viewer/cursor_text.h"
 
 namespace tavix {
 namespace {
@@ -30,7 +30,7 @@ class RenderLineTest : public ::testing::Test {
   Console con{machine};
   VideoPage& page = machine.Video();
   ProgramState state;
-  CursorText text{con, state};
+  CursorText text{con, state.printColour};
   Colour colour{7, 0};
   MacroStates macros;
 };

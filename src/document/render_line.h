@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "viewer/macros.h"
-#include "viewer/program_state.h"
+#include "document/program_state.h"
+#include "text/macros.h"
 
 namespace tavix {
 

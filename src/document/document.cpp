@@ -1,4 +1,4 @@
-#include "viewer/document.h"
+#include "document/document.h"
 
 #include <cstring>
 

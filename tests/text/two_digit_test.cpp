@@ -1,4 +1,4 @@
-#include "viewer/two_digit.h"
+#include "text/two_digit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,18 @@
 #pragma once
 #include <string_view>
 
-#include "viewer/program_state.h"
+#include "console/colour.h"
 
 namespace tavix {
 
 struct Console;
 
 // Output at the cursor in the print colour, with the PC's scrolling rules: rows 1 to 24
-// scroll, row 25 never does, and column 80 never scrolls.
+// scroll, row 25 never does, and column 80 never scrolls. The print colour is the caller's
+// (the program state's), read at every write.
 class CursorText {
  public:
-  CursorText(Console& con, ProgramState& state) : con_(con), state_(state) {}
+  CursorText(Console& con, const Colour& printColour) : con_(con), printColour_(printColour) {}
   void Print(std::string_view text);
   void LineFeed();
   // Fills the screen with spaces in the print colour and homes the cursor.
@@ -21,7 +22,7 @@ class CursorText {
 
  private:
   Console& con_;
-  ProgramState& state_;
+  const Colour& printColour_;
   int scrolls_ = 0;
 };
 

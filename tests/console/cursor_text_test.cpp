@@ -1,4 +1,4 @@
-#include "viewer/cursor_text.h"
+#include "console/cursor_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,15 @@ class CursorTextTest : public ::testing::Test {
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};
-  ProgramState state;
-  CursorText text{con, state};
+  Colour printColour;
+  CursorText text{con, printColour};
   Cursor& cursor = machine.GetCursor();
 };
 
 TEST_F(CursorTextTest, LineFeedOnRows24And25ScrollsRowsOneTo24Only) {
   for (int startRow : {24, 25}) {
     cursor.row = startRow, cursor.col = 30;
-    state.printColour = {7, 1};
+    printColour = {7, 1};
     const std::string row2 = testing::RowText(machine.Video(), 2);
     const std::string row25 = testing::RowText(machine.Video(), 25);
     text.LineFeed();
@@ -46,7 +46,7 @@ TEST_F(CursorTextTest, LineFeedOnRows24And25ScrollsRowsOneTo24Only) {
 }
 
 TEST_F(CursorTextTest, PrintingInColumn80NeverScrolls) {
-  state.printColour = {28, 0};
+  printColour = {28, 0};
   cursor.row = 10, cursor.col = 80;
   text.Print("\xF1");
   EXPECT_EQ(machine.Video().Char(10, 80), 0xF1);
@@ -63,7 +63,7 @@ TEST_F(CursorTextTest, PrintingInColumn80NeverScrolls) {
 }
 
 TEST_F(CursorTextTest, ClearScreenFillsInThePrintColour) {
-  state.printColour = {14, 1};
+  printColour = {14, 1};
   text.ClearScreen();
   for (int r = 1; r <= 25; ++r) EXPECT_TRUE(testing::RowAttrIs(machine.Video(), r, 1, 80, 0x1E));
   EXPECT_EQ(testing::RowText(machine.Video(), 13), std::string(80, ' '));

@@ -1,4 +1,4 @@
-#include "terminal/ending_signals.h"
+#include "process/ending_signals.h"
 
 namespace tavix {
 namespace {

@@ -1,0 +1,83 @@
+// The batch modes in a shell's pipelines: "-" reads standard input, "-o -" writes standard
+// output, and a reader that goes away ends the run as it ends cat.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e/tavix_session.h"
+
+namespace e2e {
+namespace {
+
+TEST(Pipes, DashReadsStandardInputAndDashOWritesStandardOutput) {
+  TempDir dir;
+  const std::string doc = "@X1FHi\r\n@X4Ethere\r\n\x1a";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--ansi", "-"}, "\x1b[1;37;44mHi\r\n\x1b[1;33;41mthere\r\n\r\n"},
+      {{"--ascii", "-o", "-", "-"}, "Hi\r\nthere\r\n\r\n"},
+      {{"--cat", "-", "-o", "-"}, "\x1b[0;97;44mHi\x1b[0m\n\x1b[0;93;41mthere\x1b[0m\n\n\x1b[0m"},
+      {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunPiped(TavixLaunch(dir, c.args), doc);
+    EXPECT_EQ(ExitCode(run.status), 0) << c.args[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, "");
+  }
+  const auto fix = RunPiped(TavixLaunch(dir, {"--fix", "add-eof", "-"}), doc);
+  EXPECT_EQ(ExitCode(fix.status), 2);
+  EXPECT_EQ(fix.err, "tavix: --fix mends files in place, not standard input (-) (try --help)\n");
+}
+
+// As with cat: a reader that has gone ends the run by SIGPIPE, silently; where the caller
+// ignores that signal, one line names standard output.
+TEST(Pipes, AReaderThatHasGone) {
+  TempDir dir;
+  dir.Write("big.pcb", std::string(1 << 20, 'x'));
+  struct Case {
+    const char* trap;
+    const char* status;
+    const char* err;
+  };
+  const Case cases[] = {{"", "141\n", ""}, {"trap '' PIPE; ", "1\n", "tavix: standard output: Broken pipe\n"}};
+  for (const Case& c : cases) {
+    const std::string script =
+        std::string(c.trap) + R"(("$TAVIX" --ascii big.pcb 2>err; echo $? >status) | head -c 1 >first)";
+    const auto run = RunPiped(ShellLaunch(dir, script));
+    EXPECT_EQ(ExitCode(run.status), 0) << run.err;
+    EXPECT_EQ(Slurp(dir.Path() + "/first"), "x");
+    EXPECT_EQ(Slurp(dir.Path() + "/status"), c.status) << c.trap;
+    EXPECT_EQ(Slurp(dir.Path() + "/err"), c.err) << c.trap;
+  }
+}
+
+// A standard stream the caller closed is named, in the batch modes and for --help alike.
+TEST(Pipes, ClosedStreamsAreNamed) {
+  TempDir dir;
+  dir.Write("doc.pcb", "text\r\n");
+  struct Case {
+    const char* command;
+    const char* err;
+  };
+  const Case cases[] = {
+      {R"("$TAVIX" --cat - <&-)", "tavix: standard input: Bad file number\n"},
+      {R"("$TAVIX" --ascii doc.pcb >&-)", "tavix: standard output: Bad file number\n"},
+      {R"("$TAVIX" --info doc.pcb -o - >&-)", "tavix: standard output: Bad file number\n"},
+      {R"("$TAVIX" --help >&-)", "tavix: standard output: Bad file number\n"},
+      {R"("$TAVIX" --version >&-)", "tavix: standard output: Bad file number\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunPiped(ShellLaunch(dir, std::string(c.command) + " 2>err; echo $? >status"));
+    EXPECT_EQ(ExitCode(run.status), 0) << run.err;
+    EXPECT_EQ(Slurp(dir.Path() + "/status"), "1\n") << c.command;
+    EXPECT_EQ(Slurp(dir.Path() + "/err"), c.err) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
