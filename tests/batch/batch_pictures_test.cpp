@@ -56,7 +56,7 @@ void ExpectPicturesShowWhatCatDraws(const TempDir& dir, const std::string& file,
   testing::BatchRun run = testing::Run(png);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(testing::PngDifferences("p.png", cells, 8, 16,
-                                    [](std::uint8_t code, int x, int y) { return testing::TestGlyphPixel(code, 8, 16, x, y); }),
+                                    testing::TestGlyphPixel),
             "");
   run = testing::Run(html);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -83,7 +83,7 @@ struct Generated {
   std::string bytes;
 };
 
-std::vector<Generated> GeneratedDocuments() {
+std::vector<Generated> MakeGeneratedDocuments() {
   std::string attributes;
   for (int bg = 0; bg < 16; ++bg) {
     for (int fg = 0; fg < 16; ++fg) attributes += "@X" + Hex(bg) + Hex(fg) + "#" + Hex(fg);
@@ -113,6 +113,11 @@ std::vector<Generated> GeneratedDocuments() {
           {"LfOnly", "lines\nended\nby LF"}};
 }
 
+const std::vector<Generated>& GeneratedDocuments() {
+  static const std::vector<Generated> documents = MakeGeneratedDocuments();
+  return documents;
+}
+
 struct GeneratedCase {
   std::size_t document;
   BlinkMode blink;
@@ -122,7 +127,7 @@ class PicturesOfGenerated : public ::testing::TestWithParam<GeneratedCase> {};
 
 TEST_P(PicturesOfGenerated, ShowWhatCatDraws) {
   TempDir dir;
-  const Generated doc = GeneratedDocuments()[GetParam().document];
+  const Generated& doc = GeneratedDocuments()[GetParam().document];
   dir.Write("doc", doc.bytes);
   ExpectPicturesShowWhatCatDraws(dir, "doc", GetParam().blink);
 }
@@ -240,7 +245,7 @@ TEST_F(BatchPictures, AnExistingFileIsReplacedOnlyWithForce) {
   EXPECT_EQ(testing::Run({"--png", "--font", font, "a", "-o", "out/a.PNG", "--force"}).status, 0);
   EXPECT_EQ(testing::Run({"--html", "a", "-o", "out/a.HTM", "--force"}).status, 0);
   EXPECT_EQ(testing::PngDifferences("out/a.PNG", CatCells("a", BlinkMode::kTerminal), 8, 16,
-                                    [](std::uint8_t c, int x, int y) { return testing::TestGlyphPixel(c, 8, 16, x, y); }),
+                                    testing::TestGlyphPixel),
             "");
   EXPECT_NE(Slurp("out/a.HTM").find("<pre>\nnew\n</pre>"), std::string::npos);
 }
@@ -253,7 +258,7 @@ TEST_F(BatchPictures, WithoutAnOutputTheyGoToStandardOutput) {
     ASSERT_EQ(run.status, 0) << run.err;
     dir.Write("stdout.png", run.out);
     EXPECT_EQ(testing::PngDifferences("stdout.png", CatCells("a", BlinkMode::kTerminal), 8, 16,
-                                      [](std::uint8_t c, int x, int y) { return testing::TestGlyphPixel(c, 8, 16, x, y); }),
+                                      testing::TestGlyphPixel),
               "");
   }
   EXPECT_NE(testing::Run({"--html", "a", "-o", "-"}).out.find("<span class=\"f14 b4\">hi</span>"), std::string::npos);
@@ -287,7 +292,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
   }
   EXPECT_TRUE(std::filesystem::is_empty("spool"));
   EXPECT_EQ(testing::PngDifferences("piped--png", cells, 8, 16,
-                                    [](std::uint8_t c, int x, int y) { return testing::TestGlyphPixel(c, 8, 16, x, y); }),
+                                    testing::TestGlyphPixel),
             "");
   EXPECT_NE(Slurp("piped--html").find("<title>standard input</title>"), std::string::npos);
   EXPECT_NE(Slurp("piped--html").find("from a pipe"), std::string::npos);
@@ -299,7 +304,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
   ::close(fd);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(testing::PngDifferences("file.png", cells, 8, 16,
-                                    [](std::uint8_t c, int x, int y) { return testing::TestGlyphPixel(c, 8, 16, x, y); }),
+                                    testing::TestGlyphPixel),
             "");
 }
 

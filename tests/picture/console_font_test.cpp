@@ -18,7 +18,7 @@ struct FontCase {
   int width, height;
 };
 
-std::vector<FontCase> FontCases() {
+std::vector<FontCase> MakeFontCases() {
   using testing::MakeTestFont;
   std::vector<FontCase> cases = {
       {"Psf2WithTable", MakeTestFont(TestFontShape()), 8, 16},
@@ -37,12 +37,17 @@ std::vector<FontCase> FontCases() {
   return cases;
 }
 
+const std::vector<FontCase>& FontCases() {
+  static const std::vector<FontCase> cases = MakeFontCases();
+  return cases;
+}
+
 class ConsoleFonts : public ::testing::TestWithParam<std::size_t> {};
 
 // Every code gets its own glyph through the table (or by its place), from plain and
 // gzip-compressed files alike; glyphs drawn only in sequences count for nothing.
 TEST_P(ConsoleFonts, GiveEachCodeItsGlyph) {
-  const FontCase c = FontCases()[GetParam()];
+  const FontCase& c = FontCases()[GetParam()];
   TempDir dir;
   dir.Write("font", c.bytes);
   std::string error;
@@ -53,13 +58,13 @@ TEST_P(ConsoleFonts, GiveEachCodeItsGlyph) {
   for (int code = 0; code < 256; ++code)
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        ASSERT_EQ(font->Pixel(static_cast<std::uint8_t>(code), x, y), testing::TestGlyphPixel(code, c.width, c.height, x, y))
+        ASSERT_EQ(font->Pixel(static_cast<std::uint8_t>(code), x, y), testing::TestGlyphPixel(code, x, y))
             << "code " << code << " at " << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFonts, ::testing::Range<std::size_t>(0, FontCases().size()),
                          [](const auto& info) {
-                           const auto cases = FontCases();
+                           const auto& cases = FontCases();
                            const std::size_t plain = cases.size() / 2;
                            return std::string(cases[info.param % plain].name) + (info.param >= plain ? "Gzipped" : "");
                          });

@@ -61,9 +61,7 @@ TEST_P(PngPictures, DrawEveryCellInItsGlyphAndColours) {
   const std::vector<CellRow> rows = testing::EveryCodeAndAttribute();
   ASSERT_TRUE(WritePng("p.png", font, c.blink, rows));
   EXPECT_EQ(testing::PngDifferences("p.png", Expected(rows, c.blink == BlinkMode::kIce), c.width, c.height,
-                                    [&](std::uint8_t code, int x, int y) {
-                                      return testing::TestGlyphPixel(code, c.width, c.height, x, y);
-                                    }),
+                                    testing::TestGlyphPixel),
             "");
 }
 

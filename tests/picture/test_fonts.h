@@ -15,20 +15,20 @@ namespace tavix::testing {
 // A made-up glyph for each character code, no two alike, so a glyph in the wrong place
 // shows: the space (which code 0 and the no-break space share) is empty and the full
 // block full, as in every font.
+inline bool TestGlyphPixel(int code, int x, int y) {
+  if (code == 0 || code == 32 || code == 255) return false;
+  return code == 219 || (y == 0 ? (code >> (x % 8)) & 1 : ((code * (y + 3) + x * 5 + y * y) >> 2) & 1);
+}
+
+// The glyph's rows, each of whole bytes.
 inline std::vector<std::uint8_t> TestGlyph(int code, int width, int height) {
   const int bytesPerRow = (width + 7) / 8;
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytesPerRow * height), 0);
-  if (code == 0 || code == 32 || code == 255) return rows;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const bool on = code == 219 || (y == 0 ? (code >> (x % 8)) & 1 : ((code * (y + 3) + x * 5 + y * y) >> 2) & 1);
-      if (on) rows[static_cast<std::size_t>(y * bytesPerRow + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
+    for (int x = 0; x < width; ++x)
+      if (TestGlyphPixel(code, x, y))
+        rows[static_cast<std::size_t>(y * bytesPerRow + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   return rows;
-}
-
-inline bool TestGlyphPixel(int code, int width, int height, int x, int y) {
-  return (TestGlyph(code, width, height)[static_cast<std::size_t>(y * ((width + 7) / 8) + x / 8)] >> (7 - x % 8)) & 1;
 }
 
 // How a made-up font is laid out.
