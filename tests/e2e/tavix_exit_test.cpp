@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/tavix_session.h"
+#include "support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -63,7 +64,7 @@ TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Ways, RestoringExit,
                          ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0},
                                            ExitCase{"Esc", "\x1b", 0}, ExitCase{"click40", "", 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tavix::testing::CaseName());
 
 TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
   TempDir dir;
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailure{"too_big", "big.pcb", std::string(64256, 'x'), "BIG.PCB",
                                   "Not enough memory for file!"},
                       LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tavix::testing::CaseName());
 
 TEST(Load, TheLargestLoadableFileStillLoads) {
   TempDir dir;
@@ -203,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
                                            Refusal{"narrow_terminal", "", 25, 79},
                                            Refusal{"stdin_not_a_terminal", "</dev/null", 25, 80},
                                            Refusal{"stdout_not_a_terminal", ">out.txt", 25, 80}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tavix::testing::CaseName());
 
 TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
   TempDir dir;

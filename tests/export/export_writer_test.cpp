@@ -4,6 +4,7 @@
 
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
+#include "support/case_name.h"
 #include "viewer/document.h"
 
 namespace tavix {
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MissingDriveAndDirectory", "Q:\\NODIR\\X.ANS", 76},
                       FailureCase{"FileAsDirectory", "OLD.TXT\\X.ANS", 76},
                       FailureCase{"Wildcard", "X*.ANS", 76}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(ExportWriterTest, DeviceIsRefusedAndLeftAlone) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"WriteInTheMiddle", DosOp::Write, 3, criterr::kWriteFault, 25},
                       FaultCase{"NotReadyInTheMiddle", DosOp::Write, 2, criterr::kNotReady, 71},
                       FaultCase{"Close", DosOp::Close, 1, criterr::kGeneralFailure, 57}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(ExportWriterTest, WritesAreBufferedNotOnePerLine) {
   EXPECT_EQ(Export("OUT", Many(5000), kExportAscii), 0);

@@ -10,6 +10,7 @@
 
 #include "dos/faulty_dos.h"
 #include "dos/posix_dos.h"
+#include "support/case_name.h"
 #include "support/ownership.h"
 #include "support/sauce_fixture.h"
 #include "support/temp_dir.h"
@@ -159,7 +160,7 @@ TEST_P(RepairTest, AShortWriteAtAnyByteLeavesTheOldEnding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RepairTest, ::testing::ValuesIn(kRepairs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(RepairRoundTripTest, TwiceGivesBackTheFileExactly) {
   TempDir dir;

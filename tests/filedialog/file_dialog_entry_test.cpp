@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/dialog_fixture.h"
+#include "support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditStartTest,
                                            StartCase{"BackspaceDropsLast", "*.*", 8, "*.", 24},
                                            StartCase{"BackspaceOnEmpty", "", 8, "", 22},
                                            StartCase{"SpaceStartsEmpty", "*.*", ' ', "", 22}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(DialogEntryTest, ANameEndedWithEscOrEnterIsTheResult) {
   backend.Type("readme.txt").Char(27);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilesListOutsideTest,
                                            OutsideCase{"Ok", 22, 20, "OK", 22, 21},
                                            OutsideCase{"Cancel", 22, 40, "CANCEL", 22, 37},
                                            OutsideCase{"Help", 22, 56, "HELP", 22, 57}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(DialogEntryTest, AFilesListWithNoMatchEmptiesTheText) {
   dir.Write("a.txt", "");
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirCase{"Parent", {{13, 28}}, ".."},
                       DirCase{"Subdirectory", {{0, scan::kDown}, {13, 28}}, "sub"},
                       DirCase{"DriveCIsTheRoot", {{0, scan::kEnd}, {13, 28}}, "/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(DialogEntryTest, DirectoriesByMouse) {
   dir.MakeDir("sub");

@@ -10,6 +10,7 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/case_name.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"LeftToFirst", 25, Downs(6, {scan::kLeft}), "F01.TXT", "F01.TXT"},
                       MoveCase{"DownScrollsAColumn", 45, Downs(30, {}), "F31.TXT", "F11.TXT"},
                       MoveCase{"UpAtTopStays", 5, {scan::kUp}, "F01.TXT", "F01.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // A click on the track is one page towards the pointer, however the thumb moves with it.
 struct TrackCase {
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackCase{"LeftOfTheThumbAtTheEnd", {scan::kEnd}, 20, "F15.TXT", "F11.TXT"},
                       TrackCase{"RightOfTheThumb", {}, 30, "F31.TXT", "F11.TXT"},
                       TrackCase{"OnTheThumb", Downs(3, {}), 13, "F04.TXT", "F01.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(FileListTest, LeavingCodes) {
   Files(3);

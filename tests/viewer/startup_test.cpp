@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/viewer_fixture.h"
+#include "support/case_name.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"Wildcard", "BBS\\*.TXT", "BBS", false, "*.TXT"},
                       ResolveCase{"NoCommandLine", "", "", false, "*.*"},
                       ResolveCase{"MissingDirectory", "NODIR\\WELCOME", "", false, "WELCOME"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(StartupTest, AbsoluteSpecificationShowsAsTyped) {
   dir.Write("GEN/WELCOME", "gen\r\n");
