@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 
 #include "batch/batch_test_support.h"
@@ -13,6 +14,7 @@
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/corpus.h"
+#include "support/special_files.h"
 #include "viewer/document.h"
 
 namespace tavix {
@@ -56,7 +58,7 @@ TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
     std::filesystem::copy_file(entry.path(), copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     for (int mode : {kExportAnsi, kExportAscii}) {
-      PosixDos dos;
+      PosixDos dos = dir.Dos();
       ScriptedBackend backend;
       Machine machine(backend, dos);
       Console con(machine);
@@ -88,7 +90,7 @@ TEST(BatchConvert, SmallDocumentsGiveTheSameBytesFromExportAndAnsi) {
   for (const auto& [bytes, ansi] : cases) {
     dir.Write("doc", bytes);
     EXPECT_EQ(testing::Run({"--ansi", "doc"}).out, ansi) << ::testing::PrintToString(bytes);
-    PosixDos dos;
+    PosixDos dos = dir.Dos();
     ScriptedBackend backend;
     Machine machine(backend, dos);
     Console con(machine);
@@ -142,7 +144,9 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
   TempDir dir;
   dir.Write("doc", "x");
   std::filesystem::create_symlink("nowhere", "dangling");
-  ::mkfifo("fifo", 0600);
+  testing::MakeFifo("fifo");
+  testing::MakeSocket("socket");
+  std::filesystem::create_symlink("socket", "device");  // what a device is to the program
   struct Case {
     std::vector<std::string> args;
     const char* err;
@@ -150,8 +154,10 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
   const Case cases[] = {
       {{"--ascii", "doc", "-o", "dangling"}, "tavix: doc: File already exists\n"},
       {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: doc: Access denied\n"},
-      {{"--ascii", "doc", "-o", "/dev/full"}, "tavix: doc: File already exists\n"},
-      {{"--ascii", "doc", "-o", "/dev/full", "--force"}, "tavix: doc: Access denied\n"},
+      {{"--ascii", "doc", "-o", "device"}, "tavix: doc: File already exists\n"},
+      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: doc: Access denied\n"},
+      {{"--ascii", "doc", "-o", "fifo"}, "tavix: doc: File already exists\n"},
+      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: doc: Access denied\n"},
       {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: doc: Path not found\n"},
       {{"--ascii", "fifo", "-o", "out"}, "tavix: fifo: File not found\n"},
       {{"--ascii", ".", "-o", "out"}, "tavix: .: Access denied\n"},
@@ -162,22 +168,47 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
     EXPECT_EQ(run.err, c.err) << c.args[3];
   }
   EXPECT_TRUE(std::filesystem::is_symlink("dangling"));
+  EXPECT_TRUE(std::filesystem::is_symlink("device"));
+  EXPECT_TRUE(std::filesystem::is_socket("socket"));
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
   EXPECT_FALSE(std::filesystem::exists("out"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5);  // no temporary left
 }
+
+// While one lives, a write at or past `limit` bytes into any file fails with EFBIG, as one
+// fails with ENOSPC when the disk is full.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) : oldAction_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    const struct rlimit limited = {limit, old_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldAction_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*oldAction_)(int);
+};
 
 TEST(BatchConvert, StandardOutputThatCannotTakeTheBytesIsAFailure) {
   TempDir dir;
   dir.Write("doc", "x");
-  PosixDos dos(PosixDos::Paths::kLinux);
+  PosixDos dos = dir.Dos(PosixDos::Paths::kLinux);
+  constexpr off_t kFull = 4096;
   BatchStreams streams;
-  streams.out = ::open("/dev/full", O_WRONLY);
-  char errName[] = "/tmp/tavix-batch-err-XXXXXX";
-  streams.err = ::mkstemp(errName);
-  EXPECT_EQ(RunBatch(ParseBatchOptions({"--ascii", "doc"}), dos, streams), 1);
+  streams.out = ::open("stdout", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_EQ(::lseek(streams.out, kFull, SEEK_SET), kFull);  // standard error stays below it
+  streams.err = testing::AnonymousFile();
+  {
+    const FileSizeLimit full(kFull);
+    EXPECT_EQ(RunBatch(ParseBatchOptions({"--ascii", "doc"}), dos, streams), 1);
+  }
   ::close(streams.out);
-  ::close(streams.err);
-  EXPECT_EQ(Slurp(errName), "tavix: doc: Disk is full\n");
-  ::unlink(errName);
+  EXPECT_EQ(testing::ReadBackAndClose(streams.err), "tavix: doc: Disk is full\n");
 }
 
 TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
@@ -185,7 +216,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
   dir.Write("doc", std::string(300'000, 'x'));
   dir.Write("kept", "old");
   for (const char* dest : {"new", "kept"}) {
-    PosixDos posix(PosixDos::Paths::kLinux);
+    PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
     FaultyDos dos(posix);
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});

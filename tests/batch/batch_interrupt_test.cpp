@@ -62,7 +62,7 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
         converter.EndLine(expected);
         expected += "\r\n";
       }
-      PosixDos posix(PosixDos::Paths::kLinux);
+      PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
       const std::uint32_t most = std::array<std::uint32_t, 3>{7, 70, 5000}[random() % 3];
       ChoppedDos dos(posix, [&] { return 1 + static_cast<std::uint32_t>(random() % most); });
       const auto run = testing::RunWith(dos, {mode == kExportAnsi ? "--ansi" : "--ascii", "doc"});
@@ -89,10 +89,10 @@ TEST(BatchInterrupt, ASignalRemovesThePartialOutputAndEndsTheRunByThatSignal) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       batch::InterruptCleanup cleanup;
-      PosixDos posix(PosixDos::Paths::kLinux);
+      PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
       ChoppedDos dos(posix, [] { return 4096u; }, std::chrono::microseconds(1000));
       BatchStreams streams;
-      streams.out = streams.err = ::open("/dev/null", O_WRONLY);
+      streams.out = streams.err = testing::AnonymousFile();
       std::vector<std::string> args = {"--ascii", "doc", "-o", c.dest};
       if (c.force) args.push_back("--force");
       RunBatch(ParseBatchOptions(args), dos, streams);

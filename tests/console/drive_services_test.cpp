@@ -11,7 +11,7 @@ namespace {
 
 class DriveServicesTest : public testing::TempTreeTest {
  protected:
-  PosixDos posix;
+  PosixDos posix = dir_.Dos();
   FaultyDos dos{posix};
   DriveServices drives{dos};
 };
@@ -34,8 +34,7 @@ TEST_F(DriveServicesTest, GetDirAndChangeDir) {
   EXPECT_EQ(error, 0);
   std::string buffer(64, ' ');
   drives.GetDir(buffer, length);
-  ASSERT_GT(length, 10);
-  EXPECT_EQ(buffer.substr(length - 10, 10), "\\TOOLS\\BBS");
+  EXPECT_EQ(buffer.substr(0, length), "WORK\\TOOLS\\BBS");
   EXPECT_EQ(buffer.size(), 64u);
 
   std::string shorter(63, ' ');

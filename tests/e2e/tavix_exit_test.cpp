@@ -202,7 +202,7 @@ TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
                          ::testing::Values(Refusal{"short_terminal", "", 24, 80},
                                            Refusal{"narrow_terminal", "", 25, 79},
-                                           Refusal{"stdin_not_a_terminal", "</dev/null", 25, 80},
+                                           Refusal{"stdin_not_a_terminal", "<doc.pcb", 25, 80},
                                            Refusal{"stdout_not_a_terminal", ">out.txt", 25, 80}),
                          tavix::testing::CaseName());
 

@@ -5,6 +5,7 @@
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
 #include "support/case_name.h"
+#include "support/special_files.h"
 #include "viewer/document.h"
 
 namespace tavix {
@@ -110,10 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Wildcard", "X*.ANS", 76}),
     testing::CaseName());
 
+// C:\DEV of the test's folder holds what stands for devices: a socket and a FIFO.
 TEST_F(ExportWriterTest, DeviceIsRefusedAndLeftAlone) {
-  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_NE(Export("/dev/full", {"x"}, kExportAnsi), 0);
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  dir.MakeDir("dev");
+  testing::MakeSocket((dir.Path() / "dev/full").string());
+  testing::MakeFifo((dir.Path() / "dev/fifo").string());
+  EXPECT_NE(Export("\\DEV\\FULL", {"x"}, kExportAnsi), 0);
+  EXPECT_NE(Export("C:\\DEV\\FIFO", {"x"}, kExportAnsi), 0);
+  EXPECT_TRUE(std::filesystem::is_socket(dir.Path() / "dev/full"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "dev/fifo"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "dev"), {}), 2);
   EXPECT_FALSE(Sounded(kTone8));
 }
 

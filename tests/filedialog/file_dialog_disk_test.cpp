@@ -68,7 +68,7 @@ class PictureRecorder : public ScriptedBackend {
 TEST(ScanNotice, IsShownWhileTheScanRuns) {
   testing::TempDir dir;
   dir.Write("a.txt", "");
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   PictureRecorder backend;
   Machine machine{backend, dos};
   Console con{machine};
@@ -168,7 +168,7 @@ TEST_F(DialogDiskTest, AListableButUnreadableDirectoryShowsOnlyTheDrives) {
 
 TEST_F(DialogDiskTest, AVeryDeepPathKeepsItsTailAndTheFrame) {
   std::filesystem::path deep = dir.Path();
-  for (int i = 0; i < 8; ++i) deep /= "level" + std::to_string(i);
+  for (int i = 0; i < 9; ++i) deep /= "level" + std::to_string(i);
   std::filesystem::create_directories(deep);
   std::filesystem::current_path(deep);
   ASSERT_GT(DosDir().size(), 65u);
@@ -176,7 +176,7 @@ TEST_F(DialogDiskTest, AVeryDeepPathKeepsItsTailAndTheFrame) {
   VideoPage up{};
   backend.Then([&](Machine& m) { up = m.Video(); }).Char(27);
   EXPECT_EQ(Run(), "");
-  const std::string path = DosDir() + "\\LEVEL7";  // where the dialog opened
+  const std::string path = DosDir() + "\\LEVEL8";  // where the dialog opened
   EXPECT_EQ(Row(7, 9, 14), "C:\\...");
   EXPECT_EQ(Row(7, 15, 73), path.substr(path.size() - 59));
   EXPECT_EQ(Char(7, 74), 179);

@@ -196,7 +196,7 @@ TEST_F(DialogEntryTest, AFilesListWithNoMatchEmptiesTheText) {
 struct DirCase {
   const char* name;
   std::vector<KeyWord> keys;
-  const char* cwd;  // relative to the test directory, or absolute
+  const char* cwd;  // relative to the test directory, or from C:\ for "/"
 };
 
 class DirChoiceTest : public DialogEntryTest, public ::testing::WithParamInterface<DirCase> {};
@@ -207,8 +207,7 @@ TEST_P(DirChoiceTest, EntersTheChosenPlace) {
   for (KeyWord k : GetParam().keys) backend.Key(k);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
-  const std::filesystem::path want = GetParam().cwd[0] == '/' ? std::filesystem::path(GetParam().cwd)
-                                                                : dir.Path() / GetParam().cwd;
+  const std::filesystem::path want = GetParam().cwd[0] == '/' ? dir.Root() : dir.Path() / GetParam().cwd;
   EXPECT_EQ(Cwd(), std::filesystem::weakly_canonical(want));
   EXPECT_EQ(Row(7, 9, 8 + static_cast<int>(DosDir().size()) + 20), DosDir() + std::string(20, ' '));
   EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(4, 25));

@@ -29,7 +29,7 @@ class DialogFaultsTest : public ::testing::Test {
     }
   }
   testing::TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FaultyDos faulty{dos};
   ScriptedBackend backend;
   Machine machine{backend, faulty};

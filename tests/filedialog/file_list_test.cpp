@@ -52,7 +52,7 @@ class FileListTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};

@@ -68,7 +68,7 @@ class DialogFixture : public ::testing::Test {
   std::filesystem::path Cwd() const { return std::filesystem::current_path(); }
 
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};
