@@ -208,7 +208,7 @@ TEST_P(DirChoiceTest, EntersTheChosenPlace) {
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
   const std::filesystem::path want = GetParam().cwd[0] == '/' ? dir.Root() : dir.Path() / GetParam().cwd;
-  EXPECT_EQ(Cwd(), std::filesystem::weakly_canonical(want));
+  EXPECT_EQ(Cwd(), want.lexically_normal());
   EXPECT_EQ(Row(7, 9, 8 + static_cast<int>(DosDir().size()) + 20), DosDir() + std::string(20, ' '));
   EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(4, 25));
 }
@@ -231,7 +231,7 @@ TEST_F(DialogEntryTest, DirectoriesByMouse) {
 TEST_F(DialogEntryTest, ADirectoryRemovedMeanwhileKeepsTheFocusAndTheBoxes) {
   dir.MakeDir("gone");
   backend.Key(AltKeyFor('D')).Char(' ').Ext(scan::kDown);
-  backend.Then([this](Machine&) { std::filesystem::remove(dir.Path() / "gone"); });
+  backend.Then([this](Machine&) { dos.Remove(dir.Below("gone")); });
   backend.Char(13);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "console/console.h"
-#include "dos/posix_dos.h"
+#include "dos/memory_dos.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/case_name.h"
+#include "support/memory_folder.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
 
 namespace tavix {
 namespace {
@@ -51,8 +50,8 @@ class FileListTest : public ::testing::Test {
     return found;
   }
 
-  testing::TempDir dir;
-  PosixDos dos = dir.Dos();
+  MemoryDos dos;
+  testing::MemoryFolder dir{dos};
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};
@@ -189,10 +188,7 @@ TEST_F(FileListTest, NothingMatchingEmptiesTheSpecification) {
 
 TEST_F(FileListTest, ReadOnlyFilesAreLeftOut) {
   Files(2);
-  std::filesystem::permissions(dir.Path() / "f01.txt", std::filesystem::perms::owner_write |
-                                                          std::filesystem::perms::group_write |
-                                                          std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  dos.SetReadOnly(dir.Below("f01.txt"));
   backend.Char(13);
   Run();
   EXPECT_EQ(spec, "F02.TXT");
