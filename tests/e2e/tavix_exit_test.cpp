@@ -71,8 +71,10 @@ TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
   dir.Write("doc.pcb", CrLf(kDoc));
   auto t = StartViewing(ShellLaunch(dir, kShowBefore), static_cast<int>(kDoc.size()));
   t->Send("\x1b[B");
-  ASSERT_TRUE(t->WaitForText(25, U"   24 of"));
-  t->WaitQuiet(60ms);
+  ASSERT_TRUE(t->WaitFor([&] {
+    return t->Row(25).find(U"   24 of") != std::u32string::npos && t->Row(2).starts_with(U"second") &&
+           t->Row(24).starts_with(U"24 ");
+  }));
   std::vector<PcRow> view;
   for (int r = 1; r <= 24; ++r) {
     PcRow row;
