@@ -45,15 +45,6 @@ std::string DirPart(std::string_view path) {
   return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
 }
 
-// The path with every link and "." or ".." resolved, when it names something.
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
 // Offsets of the advisory lock bytes, far past any data a DOS program could address.
 constexpr off_t kLockBase = 0x7FFFFFFF00000000;
 enum LockByte { kReading, kWriting, kDenyingRead, kDenyingWrite };
@@ -212,19 +203,20 @@ int PosixDos::CurrentHostDir(std::string& host) {
     buffer.resize(buffer.size() * 2);
   }
   host = buffer.data();
+  if (!root_.Below(host)) host = root_.Dir();
   return doserr::kOk;
 }
 
 int PosixDos::ResolveDir(const ParsedPath& path, std::size_t count, std::string& host) {
   if (path.badDrive) return Fail(doserr::kPathNotFound);
-  host = "/";
+  host = root_.Dir();
   if (!path.absolute)
     if (int error = CurrentHostDir(host)) return error;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = path.parts[i];
     if (part == ".") continue;
     if (part == "..") {
-      if (host == "/") return Fail(doserr::kPathNotFound);
+      if (host == root_.Dir()) return Fail(doserr::kPathNotFound);
       host = Parent(host);
       continue;
     }
@@ -354,7 +346,8 @@ int PosixDos::Open(std::string_view path, std::uint8_t mode, std::uint16_t& hand
   Target target;
   if (int error = ResolveFile(path, target)) return error;
   if (S_ISDIR(target.st.st_mode)) return Fail(doserr::kAccessDenied);
-  if (access != 0 && (MakeEntry("", target).attr & dosattr::kReadOnly)) return Fail(doserr::kAccessDenied);
+  if (access != 0 && ((MakeEntry("", target).attr & dosattr::kReadOnly) || !root_.Holds(target.host)))
+    return Fail(doserr::kAccessDenied);
   int slot = FreeSlot();
   if (slot < 0) return Fail(doserr::kTooManyHandles);
   const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
@@ -421,6 +414,7 @@ int PosixDos::CreateNew(std::string_view path, std::uint16_t& handle) {
 int PosixDos::CreateHost(const std::string& host, std::uint16_t& handle) {
   int slot = FreeSlot();
   if (slot < 0) return Fail(doserr::kTooManyHandles);
+  if (!root_.Holds(host)) return Fail(doserr::kAccessDenied);
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) Forget(Parent(host));
@@ -496,6 +490,7 @@ int PosixDos::Replace(std::string_view from, std::string_view to) {
   if (int error = ResolveReal(to, host, exists, st)) return error;
   struct stat link {};
   if (::lstat(host.c_str(), &link) == 0 && !S_ISREG(link.st_mode)) return Fail(doserr::kAccessDenied);
+  if (!root_.Holds(source.host) || !root_.Holds(host)) return Fail(doserr::kAccessDenied);
   if (::rename(source.host.c_str(), host.c_str()) != 0) return FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) {
     Forget(Parent(source.host));
@@ -576,7 +571,7 @@ int PosixDos::Delete(std::string_view path) {
   Begin();
   Target target;
   if (int error = ResolveFile(path, target)) return error;
-  if (S_ISDIR(target.st.st_mode) || (MakeEntry("", target).attr & dosattr::kReadOnly))
+  if (S_ISDIR(target.st.st_mode) || (MakeEntry("", target).attr & dosattr::kReadOnly) || !root_.Holds(target.host))
     return Fail(doserr::kAccessDenied);
   if (::unlink(target.host.c_str()) != 0) return FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) Forget(Parent(target.host));
@@ -611,7 +606,7 @@ int PosixDos::FindFirst(std::string_view spec, std::uint8_t attrMask, FindState&
     if ((entry.attr & hiddenBits & ~attrMask) == 0) state.matches.push_back(std::move(entry));
   };
   auto addDots = [&](auto wanted) {
-    if (dir == "/") return;
+    if (dir == root_.Dir()) return;
     for (std::string dot : {".", ".."}) {
       Target target{dot == "." ? dir : Parent(dir), dot, {}};
       if (wanted(dot) && ::stat(target.host.c_str(), &target.st) == 0) add(dot, target);
@@ -666,8 +661,8 @@ int PosixDos::GetCurrentDir(int drive, std::string& dir) {
   if (drive != 0 && drive != 3) return Fail(doserr::kInvalidDrive);
   std::string host;
   if (int error = CurrentHostDir(host)) return error;
-  std::string walked = "/", out;
-  for (const std::string& part : ParsedPath(host).parts) {
+  std::string walked = root_.Dir(), out;
+  for (const std::string& part : ParsedPath(root_.Below(host).value_or("")).parts) {
     std::string dosName = UpperAscii(part);
     int error = 0;
     if (const Listing* listing = List(walked, error)) {
@@ -702,7 +697,7 @@ int PosixDos::DiskSize(int drive, std::uint32_t& bytes) {
   Begin();
   if (drive != 0 && drive != 3) return Fail(doserr::kInvalidDrive);
   struct statvfs fs {};
-  if (::statvfs("/", &fs) != 0) return FromErrno(errno, IoKind::kRead);
+  if (::statvfs(root_.Dir().c_str(), &fs) != 0) return FromErrno(errno, IoKind::kRead);
   unsigned long long total = static_cast<unsigned long long>(fs.f_blocks) * fs.f_frsize;
   bytes = static_cast<std::uint32_t>(std::min<unsigned long long>(total, INT32_MAX));
   return doserr::kOk;
@@ -721,11 +716,13 @@ std::optional<std::string> PosixDos::DosNameIn(const std::string& dirHost, const
 }
 
 std::optional<std::string> PosixDos::DosDirOf(const std::string& realDirHost) {
-  std::string out = "C:\\", walked = "/";
-  for (std::size_t start = 1; start < realDirHost.size();) {
-    std::size_t end = realDirHost.find('/', start);
-    if (end == std::string::npos) end = realDirHost.size();
-    const std::string part = realDirHost.substr(start, end - start);
+  const std::optional<std::string> below = root_.Below(realDirHost);
+  if (!below) return std::nullopt;
+  std::string out = "C:\\", walked = root_.Dir();
+  for (std::size_t start = 1; start < below->size();) {
+    std::size_t end = below->find('/', start);
+    if (end == std::string::npos) end = below->size();
+    const std::string part = below->substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
     std::optional<std::string> dosName = DosNameIn(walked, part);

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/host_root.h"
 
 namespace tavix {
 
-// The DOS personality over POSIX. One drive, C:, is the Linux root; the current directory is
-// the process's own. Names show as DOS names (8.3 or ~N aliases); lookups are case-insensitive
+// The DOS personality over POSIX. One drive, C:, is the root: the Linux root unless told
+// otherwise, and nothing outside it is changed (see HostRoot). The current directory is the
+// process's own (the root while that lies outside it). Names show as DOS names (8.3 or ~N aliases); lookups are case-insensitive
 // and also accept a component spelled as its host name, so long names typed by the user work.
 // Only regular files and directories exist: devices, FIFOs and sockets are never listed nor
 // opened.
@@ -28,7 +30,7 @@ class PosixDos : public Dos {
   static constexpr std::size_t kCachedDirectories = 32;
   enum class Paths { kDos, kLinux };
 
-  explicit PosixDos(Paths paths = Paths::kDos) : paths_(paths) {}
+  explicit PosixDos(Paths paths = Paths::kDos, const std::string& root = "/") : paths_(paths), root_(root) {}
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
   ~PosixDos() override;  // closes the handles still open
@@ -120,6 +122,7 @@ class PosixDos : public Dos {
   // Aliases handed out per directory in this run, kept when its listing is dropped.
   std::map<std::pair<dev_t, ino_t>, std::map<std::string, std::string>> aliases_;
   Paths paths_;
+  HostRoot root_;
   std::uint64_t useClock_ = 0;
   unsigned tempSerial_ = 0;
   int critical_ = criterr::kNone;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 
 #include "batch/batch_test_support.h"
@@ -14,6 +15,7 @@
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/corpus.h"
+#include "support/special_files.h"
 
 namespace tavix {
 namespace {
@@ -56,7 +58,7 @@ TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
     std::filesystem::copy_file(entry.path(), copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     for (int mode : {kExportAnsi, kExportAscii}) {
-      PosixDos dos;
+      PosixDos dos = dir.Dos();
       ScriptedBackend backend;
       Machine machine(backend, dos);
       Console con(machine);
@@ -88,7 +90,7 @@ TEST(BatchConvert, SmallDocumentsGiveTheSameBytesFromExportAndAnsi) {
   for (const auto& [bytes, ansi] : cases) {
     dir.Write("doc", bytes);
     EXPECT_EQ(testing::Run({"--ansi", "doc"}).out, ansi) << ::testing::PrintToString(bytes);
-    PosixDos dos;
+    PosixDos dos = dir.Dos();
     ScriptedBackend backend;
     Machine machine(backend, dos);
     Console con(machine);
@@ -143,7 +145,9 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
   TempDir dir;
   dir.Write("doc", "x");
   std::filesystem::create_symlink("nowhere", "dangling");
-  ::mkfifo("fifo", 0600);
+  testing::MakeFifo("fifo");
+  testing::MakeSocket("socket");
+  std::filesystem::create_symlink("socket", "device");  // what a device is to the program
   struct Case {
     std::vector<std::string> args;
     const char* err;
@@ -151,6 +155,8 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
   const Case cases[] = {
       {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File already exists\n"},
       {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Access denied\n"},
+      {{"--ascii", "doc", "-o", "device"}, "tavix: device: File already exists\n"},
+      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: device: Access denied\n"},
       {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: File already exists\n"},
       {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: Access denied\n"},
       {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: Path not found\n"},
@@ -165,8 +171,11 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
     EXPECT_EQ(run.err, c.err) << c.args[3];
   }
   EXPECT_TRUE(std::filesystem::is_symlink("dangling"));
+  EXPECT_TRUE(std::filesystem::is_symlink("device"));
+  EXPECT_TRUE(std::filesystem::is_socket("socket"));
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
   EXPECT_FALSE(std::filesystem::exists("out"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5);
 }
 
 // Nothing can be written into a folder that is not there: one line says so, not one per input.
@@ -187,7 +196,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
   dir.Write("doc", std::string(300'000, 'x'));
   dir.Write("kept", "old");
   for (const char* dest : {"new", "kept"}) {
-    PosixDos posix(PosixDos::Paths::kLinux);
+    PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
     FaultyDos dos(posix);
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});

@@ -63,7 +63,7 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
         converter.EndLine(expected);
         expected += "\r\n";
       }
-      PosixDos posix(PosixDos::Paths::kLinux);
+      PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
       const std::uint32_t most = std::array<std::uint32_t, 3>{7, 70, 5000}[random() % 3];
       ChoppedDos dos(posix, [&] { return 1 + static_cast<std::uint32_t>(random() % most); });
       const auto run = testing::RunWith(dos, {mode == kExportAnsi ? "--ansi" : "--ascii", "doc"});
@@ -81,7 +81,7 @@ pid_t StartSlowRun(const std::vector<std::string>& args, int signal, void (*prep
   testing::FreshSignalState(signal);
   if (prepare != nullptr) prepare(signal);
   batch::InterruptCleanup cleanup;
-  PosixDos posix(PosixDos::Paths::kLinux);
+  PosixDos posix = testing::DosHere(PosixDos::Paths::kLinux);
   ChoppedDos dos(posix, [] { return 4096u; }, std::chrono::microseconds(1000));
   BatchStreams streams;
   streams.out = streams.err = ::open("log", O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -168,7 +168,9 @@ class PicturesOfTheCorpus : public ::testing::TestWithParam<std::string> {};
 TEST_P(PicturesOfTheCorpus, ShowWhatCatDraws) {
   TAVIX_SKIP_WITHOUT_CORPUS();
   TempDir dir;
-  const std::string file = std::string(TAVIX_CORPUS_DIR) + "/" + GetParam();
+  // A copy in the test's folder, which the run's DOS layer is rooted at.
+  const std::string file = GetParam();
+  dir.Write(file, Slurp(std::filesystem::path(TAVIX_CORPUS_DIR) / file));
   ExpectPicturesShowWhatCatDraws(dir, file, BlinkMode::kTerminal);
   if (GetParam() == "BLINK.PCB") ExpectPicturesShowWhatCatDraws(dir, file, BlinkMode::kIce);
 }
@@ -189,7 +191,8 @@ TEST(PicturesInTheDefaultFont, OfTheCorpus) {
   if (!font) GTEST_SKIP() << error << " (scripts/setup-deps installs unifont)";
   TempDir dir;
   for (const char* name : {"BS-ALOVE.PCB", "BLT9", "DLDIR42"}) {
-    const std::string file = std::string(TAVIX_CORPUS_DIR) + "/" + name;
+    const std::string file = name;
+    dir.Write(file, Slurp(std::filesystem::path(TAVIX_CORPUS_DIR) / file));
     const testing::BatchRun run = testing::Run({"--png", file, "-o", "u.png", "--force"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testing::PngDifferences("u.png", CatCells(file, BlinkMode::kTerminal), 8, 16,
@@ -281,7 +284,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
     });
     std::vector<std::string> args = {mode, "-", "-o", std::string("piped") + mode};
     if (std::string(mode) == "--png") args.insert(args.begin() + 1, {"--font", font});
-    PosixDos dos(PosixDos::Paths::kLinux);
+    PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
     const auto run = testing::RunWith(dos, args, false, -1, [&](BatchStreams& s) {
       s.in = pipeFds[0];
       s.spoolDir = (dir.Path() / "spool").string();
@@ -298,7 +301,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
   EXPECT_NE(Slurp("piped--html").find("from a pipe"), std::string::npos);
 
   const int fd = ::open("doc", O_RDONLY);
-  PosixDos dos(PosixDos::Paths::kLinux);
+  PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
   const auto run = testing::RunWith(dos, {"--png", "--font", font, "-", "-o", "file.png"}, false, -1,
                                     [&](BatchStreams& s) { s.in = fd; s.spoolDir = "/nonexistent"; });
   ::close(fd);
@@ -328,7 +331,7 @@ TEST_P(BatchPictureFailures, SayWhatFailedAndLeaveNothing) {
   dir.MakeDir("out");
   std::vector<std::string> args;
   for (const std::string& a : GetParam().args) args.push_back(a == "FONT" ? font : a);
-  PosixDos dos(PosixDos::Paths::kLinux);
+  PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
   const auto run = testing::RunWith(dos, args, false, -1, [](BatchStreams& s) { s.fontPlaces = {"/nonexistent/unifont.hex"}; });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, GetParam().err);
@@ -372,7 +375,7 @@ TEST(BatchPictureRuns, AFileThatChangesBetweenItsReadsFails) {
   TempDir dir;
   dir.Write("doc", "line\r\n");
   const std::string font = WriteTestFont(dir);
-  PosixDos posix(PosixDos::Paths::kLinux);
+  PosixDos posix = testing::DosHere(PosixDos::Paths::kLinux);
   GrowingDos dos(posix);
   const auto run = testing::RunWith(dos, {"--png", "--font", font, "doc", "-o", "doc.png"});
   EXPECT_EQ(run.status, 1);
@@ -385,7 +388,7 @@ TEST(BatchPictureRuns, AFailedReadLeavesNoOutput) {
   dir.Write("doc", std::string(200'000, 'x'));
   const std::string font = WriteTestFont(dir);
   for (const char* mode : {"--png", "--html"}) {
-    PosixDos posix(PosixDos::Paths::kLinux);
+    PosixDos posix = testing::DosHere(PosixDos::Paths::kLinux);
     FaultyDos dos(posix);
     dos.FailNth(DosOp::Read, 3, doserr::kAccessDenied, criterr::kReadFault);
     std::vector<std::string> args = {mode, "doc", "-o", "out"};
@@ -420,7 +423,7 @@ TEST(BatchPictureRuns, AnInterruptedRunLeavesNothingBehind) {
     if (child == 0) {
       testing::FreshSignalState(SIGTERM);
       batch::InterruptCleanup cleanup;
-      PosixDos posix(PosixDos::Paths::kLinux);
+      PosixDos posix = testing::DosHere(PosixDos::Paths::kLinux);
       // Slow reads of small pieces, so the run is still writing when the signal comes.
       class SlowDos : public FaultyDos {
        public:

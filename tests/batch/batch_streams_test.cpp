@@ -97,7 +97,7 @@ TEST(BatchStandardInput, InfoJudgesTheStreamsEndingAsAFilesAndCountsItsBytes) {
 TEST(BatchStandardInput, ADirectoryThereIsNamedAsOne) {
   TempDir dir;
   for (const char* mode : {"--ansi", "--cat", "--info"}) {
-    PosixDos dos(PosixDos::Paths::kLinux);
+    PosixDos dos = dir.Dos(PosixDos::Paths::kLinux);
     const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
     const auto run = testing::RunWith(dos, {mode, "-"}, false, folder);
     ::close(folder);
@@ -150,16 +150,13 @@ TEST(BatchStandardOutput, AReaderThatHasGoneIsNamedOnce) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
-    char errName[] = "/tmp/tavix-batch-err-XXXXXX";
     BatchStreams streams;
     streams.out = fds[1];
-    streams.err = ::mkstemp(errName);
-    PosixDos dos(PosixDos::Paths::kLinux);
+    streams.err = testing::AnonymousFile();
+    PosixDos dos = dir.Dos(PosixDos::Paths::kLinux);
     EXPECT_EQ(RunBatch(ParseBatchOptions(args), dos, streams), 1);
     ::close(fds[1]);
-    ::close(streams.err);
-    EXPECT_EQ(Slurp(errName), "tavix: standard output: Broken pipe\n") << args[0];
-    ::unlink(errName);
+    EXPECT_EQ(testing::ReadBackAndClose(streams.err), "tavix: standard output: Broken pipe\n") << args[0];
   }
   EXPECT_EQ(Slurp("doc").back(), '\n');  // the dry run changed nothing
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +23,24 @@ namespace tavix::testing {
 
 inline std::string Slurp(const std::filesystem::path& name) { return ReadFile(name); }
 
-// A batch run with its standard output and error caught in files beside the test's files.
+// A file in memory, in no folder, for a run's standard output or error.
+inline int AnonymousFile() { return ::memfd_create("tavix-test-stream", MFD_CLOEXEC); }
+
+// All that was written to a file from its start; closes it.
+inline std::string ReadBackAndClose(int fd) {
+  std::string bytes;
+  char block[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, at);
+    if (n <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+    at += n;
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// A batch run with its standard output and error caught in files of its own.
 struct BatchRun {
   int status = -1;
   std::string out, err;
@@ -33,27 +51,25 @@ inline BatchRun RunWith(Dos& dos, const std::vector<std::string>& args, bool ter
                         const std::function<void(BatchStreams&)>& adjust = {}) {
   const BatchOptions options = ParseBatchOptions(args);
   EXPECT_EQ(options.error, "");
-  char outName[] = "/tmp/tavix-batch-out-XXXXXX", errName[] = "/tmp/tavix-batch-err-XXXXXX";
   BatchStreams streams;
   streams.in = in;
-  streams.out = ::mkstemp(outName);
-  streams.err = ::mkstemp(errName);
+  streams.out = AnonymousFile();
+  streams.err = AnonymousFile();
+  EXPECT_GE(streams.out, 0);
+  EXPECT_GE(streams.err, 0);
   streams.errIsTerminal = terminal;
   streams.today = {2024, 3, 9};
   if (adjust) adjust(streams);
   BatchRun run;
   run.status = RunBatch(options, dos, streams);
-  ::close(streams.out);
-  ::close(streams.err);
-  run.out = Slurp(outName);
-  run.err = Slurp(errName);
-  ::unlink(outName);
-  ::unlink(errName);
+  run.out = ReadBackAndClose(streams.out);
+  run.err = ReadBackAndClose(streams.err);
   return run;
 }
 
+// A run as the program makes it, on Linux paths, over the test's folder.
 inline BatchRun Run(const std::vector<std::string>& args, bool terminal = false) {
-  PosixDos dos(PosixDos::Paths::kLinux);
+  PosixDos dos = DosHere(PosixDos::Paths::kLinux);
   return RunWith(dos, args, terminal);
 }
 
@@ -88,7 +104,7 @@ inline BatchRun RunFed(const std::vector<std::string>& args, const std::string& 
     }
     ::close(fds[1]);
   });
-  PosixDos dos(PosixDos::Paths::kLinux);
+  PosixDos dos = DosHere(PosixDos::Paths::kLinux);
   BatchRun run = RunWith(dos, args, false, fds[0]);
   ::close(fds[0]);
   writer.join();

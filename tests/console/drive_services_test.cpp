@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "dos/faulty_dos.h"
-#include "dos/posix_dos.h"
-#include "dos/temp_tree.h"
+#include "dos/memory_dos.h"
+#include "support/memory_folder.h"
 
 namespace tavix {
 namespace {
 
-class DriveServicesTest : public testing::TempTreeTest {
+class DriveServicesTest : public ::testing::Test {
  protected:
-  PosixDos posix;
-  FaultyDos dos{posix};
+  MemoryDos memory;
+  testing::MemoryFolder dir{memory};
+  FaultyDos dos{memory};
   DriveServices drives{dos};
 };
 
@@ -28,14 +29,13 @@ TEST_F(DriveServicesTest, DriveIsAlwaysC) {
 }
 
 TEST_F(DriveServicesTest, GetDirAndChangeDir) {
-  std::filesystem::create_directories("Tools/bbs");
+  dir.MakeDir("Tools/bbs");
   int error = -1, length = -1;
   drives.ChangeDir("tools\\bbs", error);
   EXPECT_EQ(error, 0);
   std::string buffer(64, ' ');
   drives.GetDir(buffer, length);
-  ASSERT_GT(length, 10);
-  EXPECT_EQ(buffer.substr(length - 10, 10), "\\TOOLS\\BBS");
+  EXPECT_EQ(buffer.substr(0, length), "WORK\\TOOLS\\BBS");
   EXPECT_EQ(buffer.size(), 64u);
 
   std::string shorter(63, ' ');
@@ -44,13 +44,13 @@ TEST_F(DriveServicesTest, GetDirAndChangeDir) {
 
   drives.ChangeDir("missing", error);
   EXPECT_EQ(error, 3);
-  EXPECT_EQ(std::filesystem::current_path(), root_ / "Tools" / "bbs");
+  EXPECT_EQ(memory.CurrentDir(), "/WORK/Tools/bbs");
   drives.ChangeDir("", error);
   EXPECT_EQ(error, 2);
   dos.FailNth(DosOp::ChangeDir, 1, doserr::kFailOnInt24, criterr::kNotReady);
   drives.ChangeDir("..", error);
   EXPECT_EQ(error, 21);
-  EXPECT_EQ(std::filesystem::current_path(), root_ / "Tools" / "bbs");
+  EXPECT_EQ(memory.CurrentDir(), "/WORK/Tools/bbs");
 
   drives.ChangeDir("\\", error);
   EXPECT_EQ(error, 0);
@@ -65,7 +65,7 @@ TEST_F(DriveServicesTest, GetDirAndChangeDir) {
 TEST_F(DriveServicesTest, GetDirGrowsTheBufferForLongPaths) {
   // Components that are valid short names keep their length in the DOS form.
   const std::string deep = "level001/level002/level003/level004/level005/level006/level007/level008";
-  std::filesystem::create_directories(deep);
+  dir.MakeDir(deep);
   int error = -1, length = 0;
   drives.ChangeDir(deep, error);
   ASSERT_EQ(error, 0);
@@ -74,8 +74,9 @@ TEST_F(DriveServicesTest, GetDirGrowsTheBufferForLongPaths) {
   ASSERT_GT(length, 64);
   EXPECT_EQ(buffer.size(), static_cast<std::size_t>(length));
   std::string expected;
-  ASSERT_EQ(posix.GetCurrentDir(0, expected), 0);
+  ASSERT_EQ(memory.GetCurrentDir(0, expected), 0);
   EXPECT_EQ(buffer, expected);
+  EXPECT_EQ(expected, "WORK\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007\\LEVEL008");
 }
 
 }  // namespace

@@ -26,13 +26,14 @@ class FileServicesTest : public testing::TempTreeTest {
     return handle;
   }
 
-  PosixDos posix;
+  PosixDos posix = dir_.Dos();
   FaultyDos dos{posix};
   FileServices files{dos};
 };
 
 TEST_F(FileServicesTest, FileExistsOnlyForReadableRegularFiles) {
-  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  testing::MakeFifo("pipe");
+  MakeDevices();
   ASSERT_EQ(::symlink("gone", "dead"), 0);
   Put("two words.txt", "x");
   Put("caf\xc3\xa9", "x");

@@ -10,6 +10,7 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/case_name.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
 
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ExitWhenFull", "    ", 1, 2, false, {"xyz"}, {.exitWhenFull = true, .mustFill = 1}, " xyz", 4, 4, 0, 0},
         KeyCase{"ExitWhenFullOnIgnoredKey", "ABC", 3, 2, true, {"x"}, {.exitWhenFull = true}, "ABC", 3, 1, 0, 0},
         KeyCase{"ExitWhenFullOnRefusedKey", "ABC", 3, 2, false, {"!"}, {.exitWhenFull = true, .classes = 1}, "ABC", 3, 1, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

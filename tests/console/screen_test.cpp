@@ -4,6 +4,7 @@
 
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/case_name.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
 
@@ -85,6 +86,7 @@ TEST_F(ScreenTest, SaveRectAndRestoreRectBringBackExactlyTheCells) {
 }
 
 struct ScrollCase {
+  const char* name;
   bool up;
   int lines;
   const char* rows;  // expected first characters of rows 2..6 of the window
@@ -112,10 +114,14 @@ TEST_P(ScrollTest, MovesOrBlanksTheWindowInTheTopLeftAttribute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ScrollTest,
-                         ::testing::Values(ScrollCase{true, 1, "3456 "}, ScrollCase{false, 1, " 2345"},
-                                           ScrollCase{true, 2, "456  "}, ScrollCase{true, 0, "     "},
-                                           ScrollCase{false, 0, "     "}, ScrollCase{true, 5, "     "},
-                                           ScrollCase{false, 9, "     "}));
+                         ::testing::Values(ScrollCase{"UpOne", true, 1, "3456 "},
+                                           ScrollCase{"DownOne", false, 1, " 2345"},
+                                           ScrollCase{"UpTwo", true, 2, "456  "},
+                                           ScrollCase{"UpZeroBlanks", true, 0, "     "},
+                                           ScrollCase{"DownZeroBlanks", false, 0, "     "},
+                                           ScrollCase{"UpTheWholeWindow", true, 5, "     "},
+                                           ScrollCase{"DownPastTheWindow", false, 9, "     "}),
+                         testing::CaseName());
 
 TEST_F(ScreenTest, ScrollOfFullRowsLeavesAHintForTheTerminal) {
   machine.TakeScrollHints();

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/cursor_text.h"
 #include "scripted/scripted_backend.h"
+#include "support/case_name.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
 
@@ -54,6 +55,7 @@ TEST_F(RenderLineTest, BlinkingBackgroundsAndTheCarriedColour) {
 }
 
 struct TextCase {
+  const char* name;
   const char* line;
   const char* shown;  // characters from column 1
   std::uint8_t endAttr;  // MakeAttr of the colour state afterwards
@@ -70,12 +72,17 @@ TEST_P(RenderTextTest, ShowsWhatIsNotACode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderTextTest,
-    ::testing::Values(TextCase{"@x1F@X1f", "@x1F@X1f.", 0x07}, TextCase{"@XZZ@X1F!", "@XZZ!.", 0x1F},
-                      TextCase{"Text@X", "Text.", 0x00}, TextCase{"Text@X4", "Text.", 0x40},
-                      TextCase{"@X1F@X4E", ".", 0x4E}, TextCase{"@@CLS@X1Fz", "z.", 0x1F},
-                      TextCase{"a\tb\x1b[2J\n\0c", "a\tb\x1b[2J\n", 0x07},
-                      TextCase{"Call @DATAPHONE@ now", "Call 999 555-1212 now.", 0x07},
-                      TextCase{"@SYSDATE@ @SYSTIME@ @SYSTIME@", "01-05-91 12:00 @SYSTIME@.", 0x07}));
+    ::testing::Values(TextCase{"LowerCaseCodes", "@x1F@X1f", "@x1F@X1f.", 0x07},
+                      TextCase{"InvalidCodeThenValid", "@XZZ@X1F!", "@XZZ!.", 0x1F},
+                      TextCase{"CodeCutAtTheEnd", "Text@X", "Text.", 0x00},
+                      TextCase{"CodeCutAfterOneDigit", "Text@X4", "Text.", 0x40},
+                      TextCase{"TwoCodesNothingElse", "@X1F@X4E", ".", 0x4E},
+                      TextCase{"DoubledAtBeforeAMacroName", "@@CLS@X1Fz", "z.", 0x1F},
+                      TextCase{"ControlBytesAndNul", "a\tb\x1b[2J\n\0c", "a\tb\x1b[2J\n", 0x07},
+                      TextCase{"DataPhoneMacro", "Call @DATAPHONE@ now", "Call 999 555-1212 now.", 0x07},
+                      TextCase{"DateTimeAndASecondTime", "@SYSDATE@ @SYSTIME@ @SYSTIME@",
+                               "01-05-91 12:00 @SYSTIME@.", 0x07}),
+    testing::CaseName());
 
 TEST_F(RenderLineTest, SeventyNineColumnsAndTheOverflowMarker) {
   Draw(std::string(79, 'a'));

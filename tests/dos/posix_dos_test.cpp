@@ -35,7 +35,7 @@ class DosPosix : public testing::TempTreeTest {
     return names;
   }
 
-  PosixDos dos;
+  PosixDos dos = dir_.Dos();
 };
 
 TEST_F(DosPosix, ListsRegularFilesAndDirectoriesWithDosNames) {
@@ -48,7 +48,8 @@ TEST_F(DosPosix, ListsRegularFilesAndDirectoriesWithDosNames) {
   ASSERT_EQ(::mkdir("Sub", 0755), 0);
   ASSERT_EQ(::mkfifo("pipe", 0644), 0);
   ASSERT_EQ(::symlink("nowhere", "dead"), 0);
-  ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+  testing::MakeSocket("socket");
+  ASSERT_EQ(::symlink("socket", "zero"), 0);
   ASSERT_EQ(::symlink("big", "Link"), 0);
 
   EXPECT_EQ(Listing("*.*", 0x16), (std::vector<std::string>{". 10", ".. 10", "HIDDEN~1 22", "LINK 20",
@@ -103,6 +104,7 @@ TEST_F(DosPosix, WhatIsNotARegularFileCannotBeOpened) {
   // Opening a FIFO for reading would block without a writer.
   EXPECT_EQ(dos.Open("pipe", 0x40, handle), doserr::kFileNotFound);
   EXPECT_EQ(dos.Open("pipe", 0x01, handle), doserr::kFileNotFound);
+  MakeDevices();
   EXPECT_EQ(dos.Open("C:\\DEV\\ZERO", 0x40, handle), doserr::kFileNotFound);
   EXPECT_EQ(dos.Open("dead", 0x40, handle), doserr::kFileNotFound);
   EXPECT_EQ(dos.Open("Sub", 0x40, handle), doserr::kAccessDenied);
@@ -131,11 +133,12 @@ TEST_F(DosPosix, CreateNewNeverReplacesOrFollows) {
   EXPECT_EQ(ReadAll("OUTFIL~1.ANS"), "abc");
   EXPECT_EQ(dos.Close(handle), doserr::kInvalidHandle);
   EXPECT_EQ(dos.CreateNew("nodir\\x", handle), doserr::kPathNotFound);
-  // A device or FIFO is no file, but its name is taken all the same.
-  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  // A device, a FIFO or a socket is no file, but its name is taken all the same.
+  testing::MakeFifo("pipe");
   EXPECT_EQ(dos.CreateNew("PIPE", handle), doserr::kFileExists);
+  MakeDevices();
   EXPECT_EQ(dos.CreateNew("C:\\DEV\\FULL", handle), doserr::kFileExists);
-  EXPECT_FALSE(std::filesystem::exists("/dev/FULL"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Root() / "dev"), {}), 2);  // no dev/FULL
 }
 
 TEST_F(DosPosix, ReadOnlyFilesRefuseWriting) {
@@ -269,7 +272,7 @@ TEST_F(DosPosix, TemporariesTakeTheirPlaceWhole) {
 
 // With Linux paths every name is taken as cat takes it.
 TEST_F(DosPosix, LinuxPathsAreTakenAsGiven) {
-  PosixDos linux(PosixDos::Paths::kLinux);
+  PosixDos linux = dir_.Dos(PosixDos::Paths::kLinux);
   Put("a\\b.pcb", "backslash");
   ASSERT_EQ(::mkdir("a", 0755), 0);
   Put("a/b.pcb", "sub");
@@ -327,16 +330,64 @@ TEST_F(DosPosix, ARealNameTakesARememberedAliasFromNoOne) {
   }
 }
 
+// A DOS layer over a root (the tests' own folders) makes drive C: of it and changes nothing
+// outside it, by no path and through no link; what lies outside may still be read.
+TEST_F(DosPosix, NothingOutsideTheRootIsChanged) {
+  ASSERT_EQ(::mkdir("jail", 0755), 0);
+  ASSERT_EQ(::mkdir("outside", 0755), 0);
+  Put("outside/file", "kept");
+  ASSERT_EQ(::symlink("../outside", "jail/out"), 0);
+  ASSERT_EQ(::symlink("../outside/file", "jail/link"), 0);
+  const std::string outside = (root_ / "outside").string();
+  auto untouched = [&] {
+    EXPECT_EQ(Slurp("outside/file"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("outside"), {}), 1);
+  };
+  PosixDos jailed(PosixDos::Paths::kDos, (root_ / "jail").string());
+  std::uint16_t handle = 0;
+  ASSERT_EQ(jailed.CreateNew("C:\\MADE", handle), 0);  // C:\ is the root, not the current directory
+  jailed.Close(handle);
+  EXPECT_TRUE(std::filesystem::exists("jail/MADE"));
+  std::string dir;
+  ASSERT_EQ(jailed.GetCurrentDir(0, dir), 0);
+  EXPECT_EQ(dir, "");  // the process's current directory lies outside: the root stands for it
+  EXPECT_EQ(jailed.CreateNew("C:\\..\\OUTSIDE\\NEW", handle), doserr::kPathNotFound);
+  EXPECT_EQ(jailed.ChangeDir(".."), doserr::kPathNotFound);
+  EXPECT_EQ(jailed.CreateNew("OUT\\NEW", handle), doserr::kAccessDenied);
+  EXPECT_EQ(jailed.Open("LINK", 0x02, handle), doserr::kAccessDenied);
+  EXPECT_EQ(jailed.Delete("OUT\\FILE"), doserr::kAccessDenied);
+  std::string temp;
+  EXPECT_EQ(jailed.CreateTemp("LINK", temp, handle), doserr::kPathNotFound);  // no DOS path leads there
+  ASSERT_EQ(jailed.CreateTemp("MADE", temp, handle), 0);
+  jailed.Close(handle);
+  EXPECT_EQ(jailed.Replace(temp, "LINK"), doserr::kAccessDenied);
+  EXPECT_EQ(jailed.Replace(temp, "OUT\\FILE"), doserr::kAccessDenied);
+  ASSERT_EQ(jailed.Open("OUT\\FILE", 0x40, handle), 0);  // reading is no change
+  jailed.Close(handle);
+  untouched();
+
+  PosixDos linux(PosixDos::Paths::kLinux, (root_ / "jail").string());
+  EXPECT_EQ(linux.CreateNew(outside + "/new", handle), doserr::kAccessDenied);
+  EXPECT_EQ(linux.CreateNew("outside/new", handle), doserr::kAccessDenied);  // from the current directory
+  EXPECT_EQ(linux.Open(outside + "/file", 0x01, handle), doserr::kAccessDenied);
+  EXPECT_EQ(linux.Delete("jail/out/file"), doserr::kAccessDenied);
+  EXPECT_EQ(linux.Replace("jail/MADE", outside + "/file"), doserr::kAccessDenied);
+  EXPECT_EQ(linux.CreateTemp(outside + "/file", temp, handle), doserr::kAccessDenied);
+  ASSERT_EQ(linux.Open(outside + "/file", 0x40, handle), 0);
+  linux.Close(handle);
+  ASSERT_EQ(linux.CreateNew("jail/new", handle), 0);
+  linux.Close(handle);
+  EXPECT_EQ(linux.Replace("jail/new", "jail/MADE"), 0);
+  untouched();
+}
+
 TEST_F(DosPosix, CurrentDirectoryInDosForm) {
   ASSERT_EQ(::mkdir("Long Directory", 0755), 0);
   ASSERT_EQ(::mkdir("Long Directory/bbs", 0755), 0);
   EXPECT_EQ(dos.ChangeDir("long directory\\BBS"), 0);
   std::string dir;
   ASSERT_EQ(dos.GetCurrentDir(0, dir), 0);
-  ASSERT_GE(dir.size(), 4u);
-  EXPECT_EQ(dir.substr(dir.size() - 13), "\\LONGDI~1\\BBS");
-  EXPECT_EQ(dir.find(':'), std::string::npos);
-  EXPECT_NE(dir[0], '\\');
+  EXPECT_EQ(dir, "WORK\\LONGDI~1\\BBS");
   EXPECT_EQ(dos.ChangeDir("..\\.."), 0);
   EXPECT_EQ(std::filesystem::current_path(), root_);
   EXPECT_EQ(dos.ChangeDir("\\" + dir), 0);  // the reported form leads back

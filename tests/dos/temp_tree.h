@@ -5,11 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace tavix::testing {
 
-// A fresh directory under /tmp made the current directory for one test; the previous current
+// A fresh TempDir for one test, its working directory the current one; the previous current
 // directory comes back afterwards.
 class TempTreeTest : public ::testing::Test {
  protected:
@@ -17,8 +18,14 @@ class TempTreeTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   static std::string Slurp(const std::string& path) { return ReadFile(path); }
-  // The temporary directory as a DOS path, e.g. C:\TMP\TAVIX-~1.
-  std::string DosRoot() const { return "C:" + root_.string(); }
+  // The working directory as a DOS path.
+  std::string DosRoot() const { return TempDir::kDosPath; }
+  // C:\DEV as the tests' devices: "zero" a socket and "full" a FIFO.
+  void MakeDevices() const {
+    std::filesystem::create_directory(dir_.Root() / "dev");
+    MakeSocket((dir_.Root() / "dev/zero").string());
+    MakeFifo((dir_.Root() / "dev/full").string());
+  }
 
   TempDir dir_;
   std::filesystem::path root_ = dir_.Path();

@@ -61,7 +61,8 @@ class PtyTerminal {
   // Feeds output into the emulator until `done` holds or the time is up.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
   bool WaitForText(int row, std::u32string_view text, std::chrono::milliseconds timeout = 5s);
-  // Feeds output until none has come for `quiet`.
+  // Feeds output until none has come for `quiet`. Only for tests that count the bytes of
+  // output once it has settled; others wait for what they expect with WaitFor.
   void WaitQuiet(std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds timeout = 5s);
   // Drains the output until the child has gone; its wait status, or none on timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 5s);

@@ -77,7 +77,7 @@ TEST(PtyTerminal, ReportsTitlesAndSequencesItDoesNotKnow) {
 }
 
 TEST(PtyTerminal, SendsKeysAndMouseAsTheTerminalWould) {
-  PtyTerminal t(Shell("stty raw -echo; printf go; dd bs=1 count=14 2>/dev/null | od -An -c | tr -d ' \\n'"));
+  PtyTerminal t(Shell("stty raw -echo; printf go; head -c 14 | od -An -c | tr -d ' \\n'"));
   ASSERT_TRUE(t.WaitForText(1, U"go"));
   t.Send("\x1b[B");
   t.Click(20, 25);

@@ -66,10 +66,11 @@ TEST(Commands, AAndTWriteWhatTheFormatSays) {
     ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"File specification for"); }));
     t->Send(std::string(c.name) + "\r");
     ASSERT_TRUE(t->WaitFor([&] { return !t->ScreenHas(U"File specification for"); }));
-    t->WaitQuiet();
     std::string upper = c.name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(Slurp(dir.Path() + "/" + upper), Expected(kLines, c.ansi)) << c.name;
+    const std::string path = dir.Path() + "/" + upper, expected = Expected(kLines, c.ansi);
+    t->WaitFor([&] { return Slurp(path) == expected; });
+    EXPECT_EQ(Slurp(path), expected) << c.name;
   }
   // An existing name is refused with the notice and never overwritten.
   t->Send("a");
@@ -77,9 +78,9 @@ TEST(Commands, AAndTWriteWhatTheFormatSays) {
   t->Send("doc.pcb\r");
   EXPECT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"File Already Exists."); }));
   t->Send("\x1b");
-  t->WaitQuiet();
+  EXPECT_TRUE(t->WaitFor([&] { return !t->ScreenHas(U"File Already Exists."); }));
   t->Send("\x1b");
-  t->WaitQuiet();
+  EXPECT_TRUE(t->WaitFor([&] { return !t->ScreenHas(U"File specification for"); }));
   EXPECT_EQ(Slurp(dir.Path() + "/doc.pcb"), CrLf(kLines));
   t->Send("x");
   EXPECT_TRUE(t->WaitExit().has_value());
@@ -107,11 +108,11 @@ TEST(Commands, TheRepairsChangeOnlyTheEnding) {
     t->Send(s.keys);
     std::u32string label(s.label, s.label + std::string(s.label).size());
     ASSERT_TRUE(t->WaitFor([&] { return t->ScreenHas(label); })) << s.label;
-    t->WaitQuiet();
+    t->WaitFor([&] { return Slurp(dir.Path() + "/doc.pcb") == s.after; });
     EXPECT_EQ(Slurp(dir.Path() + "/doc.pcb"), s.after) << s.label;
   }
   t->Send("\x1b");
-  t->WaitQuiet();
+  EXPECT_TRUE(t->WaitFor([&] { return !t->ScreenHas(U"Add an EOF") && !t->ScreenHas(U"Remove EOF"); }));
   t->Send("x");
   EXPECT_TRUE(t->WaitExit().has_value());
 }

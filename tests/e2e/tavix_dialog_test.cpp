@@ -45,7 +45,8 @@ TEST(Dialog, DThenAClickedFileAndEscCancels) {
   // A click on a name opens the list and highlights it; a second click on it chooses it.
   const int col = static_cast<int>(t.Row(11).find(U"TWO.PCB")) + 1;
   t.Click(col, 11);
-  t.WaitQuiet();
+  // The pointer stays on the clicked cell; the rest of the name shows the highlight.
+  ASSERT_TRUE(t.WaitFor([&] { return PcAttr(t.At(11, col + 1)) == 0x1E; })) << PcAttr(t.At(11, col + 1));
   t.Click(col, 11);
   ASSERT_TRUE(t.WaitForText(2, U"two"));
   t.Send("d");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/tavix_session.h"
+#include "support/case_name.h"
 #include "support/signal_cases.h"
 
 namespace e2e {
@@ -64,15 +65,17 @@ TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Ways, RestoringExit,
                          ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0},
                                            ExitCase{"Esc", "\x1b", 0}, ExitCase{"click40", "", 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tavix::testing::CaseName());
 
 TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
   TempDir dir;
   dir.Write("doc.pcb", CrLf(kDoc));
   auto t = StartViewing(ShellLaunch(dir, kShowBefore), static_cast<int>(kDoc.size()));
   t->Send("\x1b[B");
-  ASSERT_TRUE(t->WaitForText(25, U"   24 of"));
-  t->WaitQuiet(60ms);
+  ASSERT_TRUE(t->WaitFor([&] {
+    return t->Row(25).find(U"   24 of") != std::u32string::npos && t->Row(2).starts_with(U"second") &&
+           t->Row(24).starts_with(U"24 ");
+  }));
   std::vector<PcRow> view;
   for (int r = 1; r <= 24; ++r) {
     PcRow row;
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Not enough memory for file!",
                                   U"tavix: too large to view; `tavix --cat FILE | less -R` shows a file of any size"},
                       LoadFailure{"read_only", "ro.pcb", "read only\r\n", "RO.PCB", "Access denied", U""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tavix::testing::CaseName());
 
 TEST(Load, TheLargestLoadableFileStillLoads) {
   TempDir dir;
@@ -236,9 +239,9 @@ TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
                          ::testing::Values(Refusal{"short_terminal", "", 24, 80},
                                            Refusal{"narrow_terminal", "", 25, 79},
-                                           Refusal{"stdin_not_a_terminal", "</dev/null", 25, 80},
+                                           Refusal{"stdin_not_a_terminal", "<doc.pcb", 25, 80},
                                            Refusal{"stdout_not_a_terminal", ">out.txt", 25, 80}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tavix::testing::CaseName());
 
 TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
   TempDir dir;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/tavix_session.h"
+#include "support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -83,12 +84,11 @@ std::vector<PcRow> Verbatim(const std::vector<std::string>& lines) {
 }
 
 struct BarsCase {
+  const char* name;
   std::string typed;
   int lines;
   std::string shown;
 };
-
-void PrintTo(const BarsCase& c, std::ostream* os) { *os << c.typed; }
 
 class Bars : public ::testing::TestWithParam<BarsCase> {};
 
@@ -111,9 +111,10 @@ TEST_P(Bars, TitleAndStatusLineCellByCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Bars,
-                         ::testing::Values(BarsCase{"welcome.pcb", 30, "WELCOME.PCB"},
-                                           BarsCase{"Short", 5, "SHORT"},
-                                           BarsCase{"sub/many.txt", 12345, "SUB\\MANY.TXT"}));
+                         ::testing::Values(BarsCase{"LowerCaseName", "welcome.pcb", 30, "WELCOME.PCB"},
+                                           BarsCase{"NoExtension", "Short", 5, "SHORT"},
+                                           BarsCase{"InASubdirectory", "sub/many.txt", 12345, "SUB\\MANY.TXT"}),
+                         tavix::testing::CaseName());
 
 const std::vector<std::string> kColoured = {
     "@X1FHello@X07 world",
@@ -150,14 +151,19 @@ TEST(ColouredPage, EveryCellOfTheTextAreaMatchesTheColourCodes) {
   EXPECT_EQ(RowDiff(*t, 1, TitleRow(*t, 1, "COLOURS.PCB")), "");
 }
 
-class Mono : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct MonoCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class Mono : public ::testing::TestWithParam<MonoCase> {};
 
 TEST_P(Mono, CodedTextIsGreenAndTextBeforeTheFirstCodeStaysGrey) {
   const std::vector<std::string> lines = {"plain before any code", "@X1FHello", "still mono", "@X4E@X8F",
                                           "after two codes"};
   TempDir dir;
   dir.Write("mono.pcb", CrLf(lines));
-  auto t = StartViewing(TavixLaunch(dir, GetParam()), static_cast<int>(lines.size()));
+  auto t = StartViewing(TavixLaunch(dir, GetParam().args), static_cast<int>(lines.size()));
   EXPECT_EQ(RowsDiff(*t, 2, FirstPage(lines, true)), "");
   EXPECT_EQ(t->At(2, 1).ch, U'p');
   EXPECT_EQ(PcAttr(t->At(2, 1)), 0x07);
@@ -165,9 +171,10 @@ TEST_P(Mono, CodedTextIsGreenAndTextBeforeTheFirstCodeStaysGrey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, Mono,
-                         ::testing::Values(std::vector<std::string>{"-m", "mono.pcb"},
-                                           std::vector<std::string>{"mono.pcb", "--mono"},
-                                           std::vector<std::string>{"mono.pcb", "/m"}));
+                         ::testing::Values(MonoCase{"ShortOption", {"-m", "mono.pcb"}},
+                                           MonoCase{"LongOption", {"mono.pcb", "--mono"}},
+                                           MonoCase{"DosSwitch", {"mono.pcb", "/m"}}),
+                         tavix::testing::CaseName());
 
 // Attribute bit 7 as --blink says: the terminal's blink, blinking done by Tavix itself, or
 // a bright background. Blinking bright white on blue; libvterm's 12 is bright blue.

@@ -178,12 +178,14 @@ std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count) {
   char field[16];
   std::snprintf(field, sizeof field, "%5d", count);
   const std::u32string want(field, field + 5);
+  // The status line comes last in the page, and the mouse pointer on it, where there is a
+  // mouse, last of all.
   const bool up = t->WaitFor([&] {
-    return t->AltScreen() && t->Row(25).substr(73, 5) == want && t->At(25, 11).ch == U'_';
+    return t->AltScreen() && t->Row(25).substr(73, 5) == want && t->At(25, 11).ch == U'_' &&
+           (t->MouseMode() == 0 || PcAttr(t->At(25, 20)) == PointerAttr(0x70));
   });
   EXPECT_TRUE(up) << "no view with " << count << " lines; row 1 [" << t->RowUtf8(1) << "] row 25 ["
                   << t->RowUtf8(25) << "]";
-  t->WaitQuiet(60ms);
   return t;
 }
 

@@ -79,7 +79,8 @@ std::string NumberedDocument();
 // with the pointer at `pointer_col`; otherwise every differing cell.
 std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col = 20);
 
-// Starts the program and waits until its first page has settled with `count` lines loaded.
+// Starts the program and waits until its first page is drawn with `count` lines loaded, up to
+// the status line and the mouse pointer on it.
 std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count);
 
 }  // namespace e2e

@@ -70,13 +70,15 @@ TEST(Scrolling, KeysMoveTheViewWithinTheDocumentAndRefuseBeyondIt) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     const auto before = Snapshot(*t);
+    const std::size_t sent = t->Output().size();
     t->Send(s.keys);
     if (s.first == 0) {
       // While the refusal sounds the pointer is hidden and a typed character stands in
-      // the command box; afterwards the screen must be exactly as before.
-      t->WaitQuiet(50ms);
-      t->WaitFor([&] { return SameCells(before, Snapshot(*t)); }, 2s);
-      EXPECT_TRUE(SameCells(before, Snapshot(*t))) << ViewDiff(*t, first);
+      // the command box; once it has sounded the screen must be exactly as before.
+      const bool back = t->WaitFor([&] {
+        return t->Output().find('\a', sent) != std::string::npos && SameCells(before, Snapshot(*t));
+      });
+      EXPECT_TRUE(back) << "no refusal sounded, or " << ViewDiff(*t, first);
     } else {
       first = s.first;
       t->WaitFor([&] { return ViewDiff(*t, first).empty(); });
@@ -91,6 +93,9 @@ TEST(Scrolling, OneLineDownCostsAboutOneLineOfOutput) {
   TempDir dir;
   dir.Write("sixty.pcb", SixtyLines());
   auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb"}), kLines);
+  // This test counts bytes, so it waits for silence: nothing more may arrive for a page or a
+  // step before it is measured.
+  t->WaitQuiet(80ms);
   const size_t page = t->TotalBytes();
   t->Send("\x1b[B");
   t->WaitFor([&] { return ViewDiff(*t, 2).empty(); });

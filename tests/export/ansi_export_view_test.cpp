@@ -60,7 +60,7 @@ VideoPage ViewOf(const testing::TempDir& dir, const std::vector<Line>& lines) {
   std::string file;
   for (const Line& line : lines) file += line.text + "\r\n";
   dir.Write("DOC", file);
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};

@@ -6,6 +6,7 @@
 #include "document/program_state.h"
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
+#include "support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"MissingDrive", "q:\\nodir\\x.ans", "Path not found"},
                       FailCase{"DirectoryName", "subdir", "File already exists"},
                       FailCase{"WriteFault", "out.ans", "Device fault"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

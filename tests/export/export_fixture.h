@@ -60,7 +60,7 @@ class ExportFixture : public ::testing::Test {
   static inline const std::vector<int> kTone2 = {200};
 
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FaultyDos faulty{dos};
   ScriptedBackend backend;
   Machine machine{backend, faulty};

@@ -5,6 +5,8 @@
 #include "document/document.h"
 #include "export/export_fixture.h"
 #include "export/xtoansi.h"
+#include "support/case_name.h"
+#include "support/special_files.h"
 
 namespace tavix {
 namespace {
@@ -107,12 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MissingDriveAndDirectory", "Q:\\NODIR\\X.ANS", 76},
                       FailureCase{"FileAsDirectory", "OLD.TXT\\X.ANS", 76},
                       FailureCase{"Wildcard", "X*.ANS", 76}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
+// C:\DEV of the test's folder holds what stands for devices: a socket and a FIFO.
 TEST_F(ExportWriterTest, DeviceIsRefusedAndLeftAlone) {
-  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_NE(Export("/dev/full", {"x"}, kExportAnsi), 0);
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  dir.MakeDir("dev");
+  testing::MakeSocket((dir.Path() / "dev/full").string());
+  testing::MakeFifo((dir.Path() / "dev/fifo").string());
+  EXPECT_NE(Export("\\DEV\\FULL", {"x"}, kExportAnsi), 0);
+  EXPECT_NE(Export("C:\\DEV\\FIFO", {"x"}, kExportAnsi), 0);
+  EXPECT_TRUE(std::filesystem::is_socket(dir.Path() / "dev/full"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "dev/fifo"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "dev"), {}), 2);
   EXPECT_FALSE(Sounded(kTone8));
 }
 
@@ -141,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"WriteInTheMiddle", DosOp::Write, 3, criterr::kWriteFault, 25},
                       FaultCase{"NotReadyInTheMiddle", DosOp::Write, 2, criterr::kNotReady, 71},
                       FaultCase{"Close", DosOp::Close, 1, criterr::kGeneralFailure, 57}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(ExportWriterTest, WritesAreBufferedNotOnePerLine) {
   EXPECT_EQ(Export("OUT", Many(5000), kExportAscii), 0);

@@ -1,4 +1,5 @@
 #include "export/file_ending.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"CrCrMark", "\r\r\x1A", true, false},
                       EndingCase{"TwoMarksAfterPair", "\n\x1A\x1A", false, false},
                       EndingCase{"Unread", std::string(kUnreadLastBytes), false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(FileValueTest, SizeHasCommasAndTwelveColumns) {
   EXPECT_EQ(FormatSize(0), "           0");

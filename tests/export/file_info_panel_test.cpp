@@ -91,7 +91,7 @@ class FileInfoPanelTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  PosixDos posix;
+  PosixDos posix = dir.Dos();
   FaultyDos dos{posix};
   ScriptedBackend backend;
   Machine machine{backend, dos};
@@ -182,7 +182,7 @@ TEST_F(FileInfoPanelTest, FilesThatCannotBeOpenedSoundTheLowToneAndLeave) {
     const char* name;
     std::function<void(const std::filesystem::path&)> spoil;
   };
-  PosixDos other;
+  PosixDos other = dir.Dos();
   std::uint16_t held = 0;
   const Case cases[] = {
       {"read-only", [](const auto& p) { std::filesystem::permissions(p, std::filesystem::perms::owner_read); }},

@@ -10,6 +10,7 @@
 
 #include "dos/faulty_dos.h"
 #include "dos/posix_dos.h"
+#include "support/case_name.h"
 #include "support/ownership.h"
 #include "support/sauce_fixture.h"
 #include "support/temp_dir.h"
@@ -27,7 +28,7 @@ std::string Contents(const std::string& name) {
 
 // The flags as the panel reads them from the file.
 EndingFlags FlagsOf(const std::string& name) {
-  PosixDos dos;
+  PosixDos dos = testing::DosHere();
   FileServices files(dos);
   int handle = 0, error = 0;
   files.OpenFile(name, 0, 0, handle, error);
@@ -77,7 +78,7 @@ void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 class RepairTest : public ::testing::TestWithParam<RepairCase> {
  protected:
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
 };
 
 TEST_P(RepairTest, GivesTheNewEnding) {
@@ -112,7 +113,7 @@ TEST_P(RepairTest, AnyFailingStepLeavesTheOldEnding) {
         SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n) +
                      " critical " + std::to_string(f.critical));
         dir.Write("DOC", c.before);
-        PosixDos fresh;
+        PosixDos fresh = dir.Dos();
         FaultyDos faulty(fresh);
         faulty.FailNth(op, n, f.error, f.critical);
         EXPECT_NE(RunRepair(faulty, c.choice, "DOC"), 0);
@@ -147,7 +148,7 @@ TEST_P(RepairTest, AShortWriteAtAnyByteLeavesTheOldEnding) {
         SCOPED_TRACE("write " + std::to_string(n + 1) + " after " + std::to_string(k) + " bytes, error " +
                      std::to_string(error));
         dir.Write("DOC", c.before);
-        PosixDos fresh;
+        PosixDos fresh = dir.Dos();
         FaultyDos faulty(fresh);
         faulty.ShortWriteNth(static_cast<int>(n) + 1, k, error, error ? criterr::kWriteFault : criterr::kNone);
         EXPECT_NE(RunRepair(faulty, c.choice, "DOC"), 0);
@@ -159,11 +160,11 @@ TEST_P(RepairTest, AShortWriteAtAnyByteLeavesTheOldEnding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RepairTest, ::testing::ValuesIn(kRepairs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(RepairRoundTripTest, TwiceGivesBackTheFileExactly) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   for (const std::string& original : {std::string("hello"), std::string("hello\x1A"), std::string("hello\r\n"),
                                      std::string("hello\r\n\x1A"), std::string("a\n\rb"), "art" + SauceTail(1)}) {
     for (int choice : {1, 2}) {
@@ -187,7 +188,7 @@ TEST(RepairRoundTripTest, TwiceGivesBackTheFileExactly) {
 // The file changed after the panel read it: nothing is written.
 TEST(RepairRefusalTest, FlagsThatNoLongerMatchChangeNothing) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FileServices files(dos);
   dir.Write("DOC", "text\r\n");
   EXPECT_EQ(RepairEndOfFile(files, dos, "DOC", {true, true}), repairerr::kEndingChanged);
@@ -197,7 +198,7 @@ TEST(RepairRefusalTest, FlagsThatNoLongerMatchChangeNothing) {
 
 TEST(RepairRefusalTest, UnopenableFilesChangeNothing) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FileServices files(dos);
   dir.Write("RO", "text");
   std::filesystem::permissions("RO", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
@@ -208,7 +209,7 @@ TEST(RepairRefusalTest, UnopenableFilesChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists("GONE"));
 
   dir.Write("HELD", "text");
-  PosixDos other;
+  PosixDos other = dir.Dos();
   std::uint16_t handle = 0;
   ASSERT_EQ(other.Open("HELD", 0x12, handle), doserr::kOk);  // read/write, deny all
   EXPECT_EQ(RepairEndOfFile(files, dos, "HELD", {}), doserr::kAccessDenied);
@@ -217,7 +218,7 @@ TEST(RepairRefusalTest, UnopenableFilesChangeNothing) {
 
 TEST(ReadEndingTest, LengthTextEndAndFlags) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FileServices files(dos);
   struct Case {
     std::string bytes;
@@ -261,7 +262,7 @@ TEST(ReadEndingTest, LengthTextEndAndFlags) {
 // The mark of a record is never taken away, not even by a caller that asks.
 TEST(RepairRefusalTest, ARecordsMarkStays) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   FileServices files(dos);
   const std::string bytes = "text" + SauceTail(1);
   dir.Write("DOC", bytes);
@@ -274,7 +275,7 @@ TEST(RepairRefusalTest, ARecordsMarkStays) {
 // names of a link.
 TEST(RepairRewriteTest, KeepsModeOwnerAndLinks) {
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   dir.Write("real/DOC", "text" + SauceTail());
   const testing::Ownership owned;
   owned.Give("real/DOC");

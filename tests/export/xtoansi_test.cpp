@@ -1,4 +1,5 @@
 #include "export/xtoansi.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InvalidThenCodeInsideIt", "@X@X1F", "@X\x1B[1;37;44m", "@X"},
         Case{"RemovalJoinsNoNewCode", "@@X1FX12", "@\x1B[1;37;44mX12", "@X12"},
         Case{"MacrosUntouched", "@CLS@@X07@POFF@", "@CLS@\x1B[0;37;40m@POFF@", "@CLS@@POFF@"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // Documents through one converter, as the exports write them: the terminal's blink carries
 // from line to line, and only valid codes change it.
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"InvalidCodesOnTheirOwnLine", {"@X8F", "@XZZ @X1", "@X07"}, "\x1B[5;1;37;40m|@XZZ \x1B[0;0;30;44m|\x1B[0;37;40m|"},
         DocumentCase{"StoppedBlinkStaysStopped", {"@X8F@X07", "@X1F"}, "\x1B[5;1;37;40m\x1B[0;0;37;40m|\x1B[1;37;44m|"},
         DocumentCase{"CodeCutAtTheLineEndBlinks", {"a@X8", "@X0F"}, "a\x1B[0;5;30;40m|\x1B[0;1;37;40m|"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

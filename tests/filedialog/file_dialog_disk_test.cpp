@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "console/records.h"
 #include "filedialog/dialog_state.h"
 #include "filedialog/scandir.h"
 #include "support/dialog_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tavix {
 namespace {
@@ -46,7 +45,7 @@ class DialogDiskTest : public testing::DialogFixture {
     for (int i = 0; i < n; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "f%05d.txt", i);
-      std::ofstream(dir.Path() / name);
+      dir.Write(name, "");
     }
   }
 
@@ -64,11 +63,12 @@ class PictureRecorder : public ScriptedBackend {
   std::vector<VideoPage> pictures;
 };
 
-// The notice covers a slow disk only if it reaches the terminal while the scan runs.
+// The notice covers a slow disk only if it reaches the terminal while the scan runs: on a
+// real one.
 TEST(ScanNotice, IsShownWhileTheScanRuns) {
   testing::TempDir dir;
   dir.Write("a.txt", "");
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   PictureRecorder backend;
   Machine machine{backend, dos};
   Console con{machine};
@@ -116,7 +116,8 @@ TEST_F(DialogDiskTest, SixHundredDirectories) {
 }
 
 TEST_F(DialogDiskTest, TheRootHasNoDots) {
-  std::filesystem::current_path("/");
+  dos.MakeDir("BBS");
+  dos.SetCurrentDir("/");
   DialogState& s = Scanned();
   ASSERT_GT(s.dirCount, 1);
   EXPECT_NE(Record(s.dirs, 1).substr(0, 2), "..");
@@ -146,8 +147,7 @@ TEST_F(DialogDiskTest, EveryShownAliasOpensItsOwnFile) {
 
 TEST_F(DialogDiskTest, AnUnreadableDirectoryCannotBeEntered) {
   dir.MakeDir("locked");
-  std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::none);
-  if (::access((dir.Path() / "locked").c_str(), R_OK | X_OK) == 0) GTEST_SKIP() << "permissions do not bind here";
+  dos.SetAccess(dir.Below("locked"), {.list = false, .enter = false});
   backend.Key(AltKeyFor('D')).Char(' ').Ext(scan::kDown).Char(13);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
@@ -157,9 +157,8 @@ TEST_F(DialogDiskTest, AnUnreadableDirectoryCannotBeEntered) {
 
 TEST_F(DialogDiskTest, AListableButUnreadableDirectoryShowsOnlyTheDrives) {
   dir.Write("shut/a.txt", "");
-  std::filesystem::permissions(dir.Path() / "shut", std::filesystem::perms::owner_exec);
-  if (::access((dir.Path() / "shut").c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not bind here";
-  std::filesystem::current_path(dir.Path() / "shut");
+  dos.SetAccess(dir.Below("shut"), {.list = false, .enter = true});
+  dos.SetCurrentDir(dir.Below("shut"));
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(Row(10, 10, 21), std::string(12, ' '));
@@ -168,15 +167,15 @@ TEST_F(DialogDiskTest, AListableButUnreadableDirectoryShowsOnlyTheDrives) {
 
 TEST_F(DialogDiskTest, AVeryDeepPathKeepsItsTailAndTheFrame) {
   std::filesystem::path deep = dir.Path();
-  for (int i = 0; i < 8; ++i) deep /= "level" + std::to_string(i);
-  std::filesystem::create_directories(deep);
-  std::filesystem::current_path(deep);
+  for (int i = 0; i < 9; ++i) deep /= "level" + std::to_string(i);
+  dos.MakeDir(deep.string());
+  dos.SetCurrentDir(deep.string());
   ASSERT_GT(DosDir().size(), 65u);
   backend.Then([this](Machine& m) { shot = m.Video(); }).Key(AltKeyFor('D')).Char(' ').Char(13);
   VideoPage up{};
   backend.Then([&](Machine& m) { up = m.Video(); }).Char(27);
   EXPECT_EQ(Run(), "");
-  const std::string path = DosDir() + "\\LEVEL7";  // where the dialog opened
+  const std::string path = DosDir() + "\\LEVEL8";  // where the dialog opened
   EXPECT_EQ(Row(7, 9, 14), "C:\\...");
   EXPECT_EQ(Row(7, 15, 73), path.substr(path.size() - 59));
   EXPECT_EQ(Char(7, 74), 179);

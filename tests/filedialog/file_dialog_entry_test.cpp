@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/dialog_fixture.h"
+#include "support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditStartTest,
                                            StartCase{"BackspaceDropsLast", "*.*", 8, "*.", 24},
                                            StartCase{"BackspaceOnEmpty", "", 8, "", 22},
                                            StartCase{"SpaceStartsEmpty", "*.*", ' ', "", 22}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(DialogEntryTest, ANameEndedWithEscOrEnterIsTheResult) {
   backend.Type("readme.txt").Char(27);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilesListOutsideTest,
                                            OutsideCase{"Ok", 22, 20, "OK", 22, 21},
                                            OutsideCase{"Cancel", 22, 40, "CANCEL", 22, 37},
                                            OutsideCase{"Help", 22, 56, "HELP", 22, 57}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(DialogEntryTest, AFilesListWithNoMatchEmptiesTheText) {
   dir.Write("a.txt", "");
@@ -195,7 +196,7 @@ TEST_F(DialogEntryTest, AFilesListWithNoMatchEmptiesTheText) {
 struct DirCase {
   const char* name;
   std::vector<KeyWord> keys;
-  const char* cwd;  // relative to the test directory, or absolute
+  const char* cwd;  // relative to the test directory, or from C:\ for "/"
 };
 
 class DirChoiceTest : public DialogEntryTest, public ::testing::WithParamInterface<DirCase> {};
@@ -206,9 +207,8 @@ TEST_P(DirChoiceTest, EntersTheChosenPlace) {
   for (KeyWord k : GetParam().keys) backend.Key(k);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");
-  const std::filesystem::path want = GetParam().cwd[0] == '/' ? std::filesystem::path(GetParam().cwd)
-                                                                : dir.Path() / GetParam().cwd;
-  EXPECT_EQ(Cwd(), std::filesystem::weakly_canonical(want));
+  const std::filesystem::path want = GetParam().cwd[0] == '/' ? dir.Root() : dir.Path() / GetParam().cwd;
+  EXPECT_EQ(Cwd(), want.lexically_normal());
   EXPECT_EQ(Row(7, 9, 8 + static_cast<int>(DosDir().size()) + 20), DosDir() + std::string(20, ' '));
   EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(4, 25));
 }
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirCase{"Parent", {{13, 28}}, ".."},
                       DirCase{"Subdirectory", {{0, scan::kDown}, {13, 28}}, "sub"},
                       DirCase{"DriveCIsTheRoot", {{0, scan::kEnd}, {13, 28}}, "/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(DialogEntryTest, DirectoriesByMouse) {
   dir.MakeDir("sub");
@@ -231,7 +231,7 @@ TEST_F(DialogEntryTest, DirectoriesByMouse) {
 TEST_F(DialogEntryTest, ADirectoryRemovedMeanwhileKeepsTheFocusAndTheBoxes) {
   dir.MakeDir("gone");
   backend.Key(AltKeyFor('D')).Char(' ').Ext(scan::kDown);
-  backend.Then([this](Machine&) { std::filesystem::remove(dir.Path() / "gone"); });
+  backend.Then([this](Machine&) { dos.Remove(dir.Below("gone")); });
   backend.Char(13);
   Snap().Char(27);
   EXPECT_EQ(Run(), "");

@@ -1,15 +1,14 @@
-// Directories the dialog cannot list or enter, made so with injected DOS failures, since
-// permissions do not bind when the tests run as root.
+// Directories the dialog cannot list or enter, made so with injected DOS failures.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "dos/faulty_dos.h"
-#include "dos/posix_dos.h"
+#include "dos/memory_dos.h"
 #include "filedialog/file_dialog.h"
 #include "machine/keyboard.h"
 #include "scripted/scripted_backend.h"
+#include "support/memory_folder.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
 
 namespace tavix {
 namespace {
@@ -28,8 +27,8 @@ class DialogFaultsTest : public ::testing::Test {
       return std::nullopt;
     }
   }
-  testing::TempDir dir;
-  PosixDos dos;
+  MemoryDos dos;
+  testing::MemoryFolder dir{dos};
   FaultyDos faulty{dos};
   ScriptedBackend backend;
   Machine machine{backend, faulty};
@@ -46,7 +45,7 @@ TEST_F(DialogFaultsTest, ADirectoryThatCannotBeEnteredLeavesTheDialogWhereItWas)
   backend.Then([&](Machine& m) { files = testing::RowText(m.Video(), 10, 10, 21); });
   backend.Key(KeyForChar(27));
   EXPECT_EQ(Run(), "");
-  EXPECT_EQ(std::filesystem::current_path(), dir.Path());
+  EXPECT_EQ(dos.CurrentDir(), dir.Path());
   EXPECT_EQ(files, "A.TXT       ");  // the boxes still show the directory as it was
   EXPECT_EQ(faulty.Calls(DosOp::ChangeDir), 1);
 }

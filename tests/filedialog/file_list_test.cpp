@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "console/console.h"
-#include "dos/posix_dos.h"
+#include "dos/memory_dos.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/case_name.h"
+#include "support/memory_folder.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
 
 namespace tavix {
 namespace {
@@ -50,8 +50,8 @@ class FileListTest : public ::testing::Test {
     return found;
   }
 
-  testing::TempDir dir;
-  PosixDos dos;
+  MemoryDos dos;
+  testing::MemoryFolder dir{dos};
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"LeftToFirst", 25, Downs(6, {scan::kLeft}), "F01.TXT", "F01.TXT"},
                       MoveCase{"DownScrollsAColumn", 45, Downs(30, {}), "F31.TXT", "F11.TXT"},
                       MoveCase{"UpAtTopStays", 5, {scan::kUp}, "F01.TXT", "F01.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // A click on the track is one page towards the pointer, however the thumb moves with it.
 struct TrackCase {
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrackCase{"LeftOfTheThumbAtTheEnd", {scan::kEnd}, 20, "F15.TXT", "F11.TXT"},
                       TrackCase{"RightOfTheThumb", {}, 30, "F31.TXT", "F11.TXT"},
                       TrackCase{"OnTheThumb", Downs(3, {}), 13, "F04.TXT", "F01.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(FileListTest, LeavingCodes) {
   Files(3);
@@ -188,10 +188,7 @@ TEST_F(FileListTest, NothingMatchingEmptiesTheSpecification) {
 
 TEST_F(FileListTest, ReadOnlyFilesAreLeftOut) {
   Files(2);
-  std::filesystem::permissions(dir.Path() / "f01.txt", std::filesystem::perms::owner_write |
-                                                          std::filesystem::perms::group_write |
-                                                          std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  dos.SetReadOnly(dir.Below("f01.txt"));
   backend.Char(13);
   Run();
   EXPECT_EQ(spec, "F02.TXT");

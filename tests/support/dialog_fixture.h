@@ -6,19 +6,20 @@
 #include <string>
 
 #include "console/console.h"
-#include "dos/posix_dos.h"
+#include "dos/memory_dos.h"
 #include "filedialog/file_dialog.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
+#include "support/memory_folder.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
 
 namespace tavix::testing {
 
 inline constexpr std::uint8_t kNormal = 0x30, kHot = 0x3B, kField = 0x1E;
 
-// The dialog on the scripted machine with a mouse, in a fresh current directory.
+// The dialog on the scripted machine with a mouse, over a drive in memory whose current
+// directory is C:\WORK.
 class DialogFixture : public ::testing::Test {
  protected:
   DialogFixture() {
@@ -65,10 +66,11 @@ class DialogFixture : public ::testing::Test {
     if (Attr(22, 55) == kHot && Attr(22, 62) == kHot) return "HELP";
     return "";
   }
-  std::filesystem::path Cwd() const { return std::filesystem::current_path(); }
+  // The current directory as a host path of the drive: "/WORK/SUB".
+  std::filesystem::path Cwd() const { return dos.CurrentDir(); }
 
-  TempDir dir;
-  PosixDos dos;
+  MemoryDos dos;
+  MemoryFolder dir{dos};
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};

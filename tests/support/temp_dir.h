@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/posix_dos.h"
+
 namespace tavix::testing {
 
 // A file's bytes, or empty when it cannot be read.
@@ -16,27 +18,37 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh directory under /tmp that becomes the current directory for the test's life.
+// A fresh directory under /tmp for one test, and the DOS layer over it: its drive C: is this
+// directory and nothing outside it is changed, so that not even a faulty path (C:\DEV\FULL,
+// a rename onto /dev/full) harms the host. The test works in C:\WORK, its subdirectory WORK,
+// which is the current directory for the test's life: as for a user, C:\ lies above it.
 class TempDir {
  public:
+  static constexpr const char* kDosPath = "C:\\WORK";
+
   TempDir() {
     char tmpl[] = "/tmp/tavix-test-XXXXXX";
-    path_ = mkdtemp(tmpl);
+    root_ = mkdtemp(tmpl);
+    path_ = root_ / "WORK";
+    std::filesystem::create_directory(path_);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::current_path(old_, ec);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
+    for (const auto& dir : {root_, path_})
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+  // The working directory, C:\WORK.
   const std::filesystem::path& Path() const { return path_; }
-  // The directory as a DOS path, e.g. C:\TMP\TAVIX-~1 once aliased; tests use host names.
+  // The directory drive C: stands for.
+  const std::filesystem::path& Root() const { return root_; }
+  PosixDos Dos(PosixDos::Paths paths = PosixDos::Paths::kDos) const { return PosixDos(paths, root_.string()); }
   std::filesystem::path Write(const std::string& relative, std::string_view bytes) const {
     std::filesystem::path p = path_ / relative;
     std::filesystem::create_directories(p.parent_path());
@@ -46,8 +58,14 @@ class TempDir {
   void MakeDir(const std::string& relative) const { std::filesystem::create_directories(path_ / relative); }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path root_, path_;
   std::filesystem::path old_;
 };
+
+// The DOS layer over the current directory and what lies below it, for helpers that run
+// while a TempDir makes its working directory the current one.
+inline PosixDos DosHere(PosixDos::Paths paths = PosixDos::Paths::kDos) {
+  return PosixDos(paths, std::filesystem::current_path().string());
+}
 
 }  // namespace tavix::testing

@@ -38,7 +38,7 @@ class ViewerFixture : public ::testing::Test {
   std::uint8_t Attr(int row, int col) const { return machine.Video().Attr(row, col); }
 
   TempDir dir;
-  PosixDos dos;
+  PosixDos dos = dir.Dos();
   ScriptedBackend backend;
   Machine machine{backend, dos};
   Console con{machine};

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "support/case_name.h"
 #include "terminal/model_terminal.h"
 
 namespace tavix {
@@ -255,8 +256,6 @@ class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
   ModelTerminal MakeTerminal() const { return ModelTerminal(GetParam().rows, GetParam().cols, GetParam().colourErase); }
 };
 
-std::string KindName(const ::testing::TestParamInfo<TerminalKind>& info) { return info.param.name; }
-
 // Every cell of the page in its own colours, and nothing beside the page: the title bar's
 // grey must not run on to the terminal's edge, and the black text area must not come out in
 // the terminal's default colours where it does not erase in colour.
@@ -418,7 +417,8 @@ TEST(Presenter, IceShowsBitSevenAsABrightBackground) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds), KindName);
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "viewer/command_tail.h"
 #include "viewer/linux_command_line.h"
 
@@ -7,6 +8,7 @@ namespace tavix {
 namespace {
 
 struct TailCase {
+  const char* name;
   const char* tail;
   const char* spec;
   const char* option;
@@ -22,12 +24,16 @@ TEST_P(CommandTailTest, SplitsSpecificationAndSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandTailTest,
-    ::testing::Values(TailCase{"", "", ""}, TailCase{"   welcome  ", "WELCOME", ""},
-                      TailCase{"welcome /m", "WELCOME", "M"}, TailCase{"WELCOME/MONO", "WELCOME", "MONO"},
-                      TailCase{"WELCOME/X/M", "WELCOME", "X"}, TailCase{"WELCOME/ M", "WELCOME", " M"},
-                      TailCase{"/M", "", "M"}, TailCase{"c:\\bbs\\*.txt", "C:\\BBS\\*.TXT", ""},
-                      TailCase{"my files\\w\x01\t", "MY FILES\\W", ""},
-                      TailCase{"caf\xE9", "CAF\xE9", ""}));
+    ::testing::Values(TailCase{"Empty", "", "", ""}, TailCase{"SpacesAround", "   welcome  ", "WELCOME", ""},
+                      TailCase{"SwitchAfterSpace", "welcome /m", "WELCOME", "M"},
+                      TailCase{"SwitchWithoutSpace", "WELCOME/MONO", "WELCOME", "MONO"},
+                      TailCase{"FirstOfTwoSwitches", "WELCOME/X/M", "WELCOME", "X"},
+                      TailCase{"SpaceInsideTheSwitch", "WELCOME/ M", "WELCOME", " M"},
+                      TailCase{"OnlyASwitch", "/M", "", "M"},
+                      TailCase{"DrivePathAndPattern", "c:\\bbs\\*.txt", "C:\\BBS\\*.TXT", ""},
+                      TailCase{"ControlByteEndsTheName", "my files\\w\x01\t", "MY FILES\\W", ""},
+                      TailCase{"ByteAboveAscii", "caf\xE9", "CAF\xE9", ""}),
+    testing::CaseName());
 
 TEST(UnixPathToDos, TranslatesUnixPathsAndKeepsDosOnes) {
   EXPECT_EQ(UnixPathToDos("gen/welcome"), "gen\\welcome");

@@ -5,6 +5,7 @@
 
 #include "console/line_helpers.h"
 #include "dos/faulty_dos.h"
+#include "support/case_name.h"
 #include "support/viewer_fixture.h"
 
 namespace tavix {
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
                       LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
                       LineCase{"OnlyEof", "\x1a", {""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(LoadTest, ALineLongerThan32767BytesComesBackWhole) {
   const std::string big(60000, 'x');
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, LoadFailureTest,
                          ::testing::Values(FailureCase{"EMPTY", "File is empty!", ""},
                                            FailureCase{"BIGFILE", "Not enough memory for file!", kTooLargeNote},
                                            FailureCase{"READONLY", "Access denied", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(LoadTest, RemovedOrLockedBetweenTheCheckAndTheOpen) {
   dir.Write("GONE", "x\r\n");

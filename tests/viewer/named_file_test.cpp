@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/viewer_fixture.h"
+#include "support/case_name.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/title_status_bars.h"
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LongNameAsTyped", {{"New User File.pcb", "long"}}, "New User File.pcb", "long",
                  "NEW USER FILE.PCB"},
         NameCase{"OtherCaseFoundWithoutTwin", {{"WELCOME", "upper"}}, "welcome", "upper", "WELCOME"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // The title shows the twin directory's alias on the way, after the absolute path to it.
 TEST_F(NamedFileTest, ATwinDirectoryIsReachedThroughItsAlias) {

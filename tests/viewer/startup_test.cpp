@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/viewer_fixture.h"
+#include "support/case_name.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
@@ -89,21 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"Wildcard", "BBS\\*.TXT", "BBS", false, "*.TXT"},
                       ResolveCase{"NoCommandLine", "", "", false, "*.*"},
                       ResolveCase{"MissingDirectory", "NODIR\\WELCOME", "", false, "WELCOME"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(StartupTest, AbsoluteSpecificationShowsAsTyped) {
   dir.Write("GEN/WELCOME", "gen\r\n");
-  const std::string dosDir = [&] {
-    std::string s = "C:" + dir.Path().string() + "\\GEN\\WELCOME";
-    for (char& ch : s)
-      if (ch == '/') ch = '\\';
-    return s;
-  }();
+  const std::string dosDir = "c:\\work\\gen\\welcome";
   backend.Then([&](Machine&) {
     EXPECT_EQ(std::filesystem::current_path(), dir.Path() / "GEN");
-    std::string upper = dosDir;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(Row(1, 39, 38 + static_cast<int>(upper.size())), upper.substr(0, 41));
+    EXPECT_EQ(Row(1, 39, 80), "C:\\WORK\\GEN\\WELCOME" + std::string(23, ' '));
   });
   Run(dosDir);
 }
@@ -146,7 +140,7 @@ namespace {
 TEST_F(StartupTest, ADeepPathNamedOnTheCommandLineIsShown) {
   const std::string deep = "a-rather-long-directory-name/and-another-long-one/and-a-third-one-too";
   dir.Write(deep + "/Final File Name.pcb", "deep\r\n");
-  std::string spec = "C:" + (dir.Path() / deep / "Final File Name.pcb").string();
+  std::string spec = "C:\\WORK\\" + deep + "\\Final File Name.pcb";
   for (char& ch : spec)
     if (ch == '/') ch = '\\';
   ASSERT_GT(spec.size(), 64u);

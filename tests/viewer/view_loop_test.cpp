@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/keyboard.h"
+#include "support/case_name.h"
 #include "support/viewer_fixture.h"
 #include "viewer/title_status_bars.h"
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PageUpBack", 100, {scan::kPgDn, scan::kPgDn, scan::kPgUp}, "24-46"},
                       MoveCase{"EndThenUp", 100, {scan::kEnd, scan::kUp}, "77-99"},
                       MoveCase{"EndThenHome", 100, {scan::kEnd, scan::kHome}, "1-23"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(ViewLoopTest, ScrollingShowsEveryLineInPlace) {
   Lines(60);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "scripted/scripted_backend.h"
+#include "support/golden_screen.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
 
@@ -61,22 +62,10 @@ TEST_F(ButtonBarTest, OpensComposedOverTheScreenAndClosesWithoutATrace) {
   const Cursor cursorBefore = machine.GetCursor();
   backend.Then([&](Machine& m) {
     const VideoPage& p = m.Video();
-    EXPECT_EQ(RowText(p, 17, 7, 74), "\xDA" + std::string(66, '\xC4') + "\xBF");
-    EXPECT_EQ(RowText(p, 18, 7, 74), "\xB3" + std::string(11, ' ') +
-                                         "Press TAB or ShiftTAB to select; press Enter" +
-                                         std::string(11, ' ') + "\xB3");
-    EXPECT_EQ(RowText(p, 19, 7, 74), "\xC3" + std::string(66, '\xC4') + "\xB4");
-    EXPECT_EQ(RowText(p, 20, 7, 74), "\xB3    < Remove EOF >        < Remove CR/LF >         < Exit >       \xB3");
-    EXPECT_EQ(RowText(p, 21, 7, 74), "\xC0" + std::string(66, '\xC4') + "\xD9");
-    for (int r = 17; r <= 21; ++r) EXPECT_TRUE(RowAttrIs(p, r, 7, r == 20 ? 11 : 74, 0x4B)) << r;
-    EXPECT_TRUE(RowAttrIs(p, 20, 67, 74, 0x4B));
+    // The framed bar over the screen, its shadow to the lower left with the text under it
+    // kept, the first button focused.
+    EXPECT_TRUE(testing::MatchesGolden(p, "button_bar_file_info"));
     ExpectFocus(p, 0);
-    // Grey shadow to the lower left, the text under it kept.
-    for (int r = 18; r <= 21; ++r) EXPECT_TRUE(RowAttrIs(p, r, 5, 6, 0x08)) << r;
-    EXPECT_TRUE(RowAttrIs(p, 22, 5, 72, 0x08));
-    EXPECT_EQ(RowText(p, 22, 5, 72), std::string(68, 'x'));
-    EXPECT_TRUE(RowAttrIs(p, 22, 73, 74, 0x07));
-    EXPECT_TRUE(RowAttrIs(p, 17, 5, 6, 0x07));
     EXPECT_TRUE(m.Mouse().PointerVisible());
     EXPECT_TRUE(pointerShown);
   });

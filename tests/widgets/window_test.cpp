@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "scripted/scripted_backend.h"
+#include "support/golden_screen.h"
 #include "support/null_dos.h"
 #include "support/screen_text.h"
 
@@ -52,30 +53,9 @@ TEST_F(WindowTest, FramedTitledBoxWithGreyShadowOverText) {
   WindowSettings s = Box(5, 10, 7, 30);
   s.style = 4, s.shadow = -2, s.titleColour = 11, s.title = "Hi";
   WINDOW(con, s);
-
-  EXPECT_EQ(RowText(Page(), 4, 9, 31), "\xD5[Hi]" + std::string(17, '\xCD') + "\xB8");
-  EXPECT_TRUE(RowAttrIs(Page(), 4, 9, 10, 0x4E));
-  EXPECT_TRUE(RowAttrIs(Page(), 4, 11, 12, 0x4B));  // the title in its own colour
-  EXPECT_TRUE(RowAttrIs(Page(), 4, 13, 31, 0x4E));  // "]" stays in the frame attribute
-  for (int r = 5; r <= 7; ++r) {
-    EXPECT_EQ(RowText(Page(), r, 9, 31), "\xB3" + std::string(21, ' ') + "\xB3");
-    EXPECT_TRUE(RowAttrIs(Page(), r, 9, 31, 0x4E));
-  }
-  EXPECT_EQ(RowText(Page(), 8, 9, 31), "\xD4" + std::string(21, '\xCD') + "\xBE");
-  EXPECT_TRUE(RowAttrIs(Page(), 8, 9, 31, 0x4E));
-
-  // The shadow darkens the text beside and below, one row down and two columns over.
-  for (int r = 5; r <= 8; ++r) {
-    EXPECT_EQ(RowText(Page(), r, 7, 8), "xx");
-    EXPECT_TRUE(RowAttrIs(Page(), r, 7, 8, 0x08)) << r;
-    EXPECT_TRUE(RowAttrIs(Page(), r, 6, 6, 0x07));
-  }
-  EXPECT_EQ(RowText(Page(), 9, 7, 29), std::string(23, 'x'));
-  EXPECT_TRUE(RowAttrIs(Page(), 9, 7, 29, 0x08));
-  EXPECT_TRUE(RowAttrIs(Page(), 9, 30, 31, 0x07));
-  EXPECT_TRUE(RowAttrIs(Page(), 4, 7, 8, 0x07));
-  EXPECT_TRUE(RowAttrIs(Page(), 10, 7, 29, 0x07));
-  EXPECT_TRUE(RowAttrIs(Page(), 5, 32, 33, 0x07));
+  // The double-topped frame in 4Eh with "[Hi]" in its own colour, and the shadow darkening
+  // the text beside and below, one row down and two columns over.
+  EXPECT_TRUE(testing::MatchesGolden(Page(), "window_titled_shadow"));
 
   EXPECT_FALSE(machine.GetCursor().Visible());
   EXPECT_EQ(s.title, "");
