@@ -12,44 +12,44 @@ namespace {
 using testing::TempDir;
 using testing::TestFontShape;
 
+// The fonts are made in the test that reads them, not while tests are listed.
+using MakeBytes = std::string (*)();
+
 struct FontCase {
   const char* name;
-  std::string bytes;
+  MakeBytes bytes;
   int width, height;
+  bool gzipped = false;
 };
 
-std::vector<FontCase> MakeFontCases() {
-  using testing::MakeTestFont;
+std::vector<FontCase> FontCases() {
   std::vector<FontCase> cases = {
-      {"Psf2WithTable", MakeTestFont(TestFontShape()), 8, 16},
-      {"Psf2InCodePageOrder", MakeTestFont(TestFontShape().NoTable()), 8, 16},
-      {"Psf2Of9x14", MakeTestFont(TestFontShape().Size(9, 14)), 9, 14},
-      {"Psf2Of12x24", MakeTestFont(TestFontShape().Size(12, 24)), 12, 24},
-      {"Psf1WithTable", MakeTestFont(TestFontShape().Psf1()), 8, 16},
-      {"Psf1InCodePageOrder", MakeTestFont(TestFontShape().NoTable().Psf1()), 8, 16},
-      {"Psf1Of8x8", MakeTestFont(TestFontShape().Size(8, 8).Psf1()), 8, 8},
-      {"UnifontHex", testing::MakeTestHex(), 8, 16},
-      {"UnifontHexOfWideGlyphs", testing::MakeTestHex(16), 16, 16},
+      {"Psf2WithTable", [] { return testing::MakeTestFont(TestFontShape()); }, 8, 16},
+      {"Psf2InCodePageOrder", [] { return testing::MakeTestFont(TestFontShape().NoTable()); }, 8, 16},
+      {"Psf2Of9x14", [] { return testing::MakeTestFont(TestFontShape().Size(9, 14)); }, 9, 14},
+      {"Psf2Of12x24", [] { return testing::MakeTestFont(TestFontShape().Size(12, 24)); }, 12, 24},
+      {"Psf1WithTable", [] { return testing::MakeTestFont(TestFontShape().Psf1()); }, 8, 16},
+      {"Psf1InCodePageOrder", [] { return testing::MakeTestFont(TestFontShape().NoTable().Psf1()); }, 8, 16},
+      {"Psf1Of8x8", [] { return testing::MakeTestFont(TestFontShape().Size(8, 8).Psf1()); }, 8, 8},
+      {"UnifontHex", [] { return testing::MakeTestHex(); }, 8, 16},
+      {"UnifontHexOfWideGlyphs", [] { return testing::MakeTestHex(16); }, 16, 16},
   };
   const std::size_t plain = cases.size();
-  for (std::size_t i = 0; i < plain; ++i)
-    cases.push_back({nullptr, testing::Gzipped(cases[i].bytes), cases[i].width, cases[i].height});
+  for (std::size_t i = 0; i < plain; ++i) {
+    cases.push_back(cases[i]);
+    cases.back().gzipped = true;
+  }
   return cases;
 }
 
-const std::vector<FontCase>& FontCases() {
-  static const std::vector<FontCase> cases = MakeFontCases();
-  return cases;
-}
-
-class ConsoleFonts : public ::testing::TestWithParam<std::size_t> {};
+class ConsoleFonts : public ::testing::TestWithParam<FontCase> {};
 
 // Every code gets its own glyph through the table (or by its place), from plain and
 // gzip-compressed files alike; glyphs drawn only in sequences count for nothing.
 TEST_P(ConsoleFonts, GiveEachCodeItsGlyph) {
-  const FontCase& c = FontCases()[GetParam()];
+  const FontCase& c = GetParam();
   TempDir dir;
-  dir.Write("font", c.bytes);
+  dir.Write("font", c.gzipped ? testing::Gzipped(c.bytes()) : c.bytes());
   std::string error;
   const std::optional<ConsoleFont> font = ReadConsoleFont("font", error);
   ASSERT_TRUE(font) << error;
@@ -62,12 +62,9 @@ TEST_P(ConsoleFonts, GiveEachCodeItsGlyph) {
             << "code " << code << " at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFonts, ::testing::Range<std::size_t>(0, FontCases().size()),
-                         [](const auto& info) {
-                           const auto& cases = FontCases();
-                           const std::size_t plain = cases.size() / 2;
-                           return std::string(cases[info.param % plain].name) + (info.param >= plain ? "Gzipped" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFonts, ::testing::ValuesIn(FontCases()), [](const auto& info) {
+  return std::string(info.param.name) + (info.param.gzipped ? "Gzipped" : "");
+});
 
 TEST(ConsoleFonts, ANoBreakSpaceMayComeFromTheSpace) {
   std::string error;
@@ -78,41 +75,46 @@ TEST(ConsoleFonts, ANoBreakSpaceMayComeFromTheSpace) {
 
 struct BadFont {
   const char* name;
-  std::string bytes;
-  std::string error;
+  MakeBytes bytes;
+  const char* error;
 };
 
 class BadFonts : public ::testing::TestWithParam<BadFont> {};
 
 TEST_P(BadFonts, AreRefusedSayingWhy) {
   TempDir dir;
-  dir.Write("f.psf", GetParam().bytes);
+  dir.Write("f.psf", GetParam().bytes());
   std::string error;
   EXPECT_FALSE(ReadConsoleFont("f.psf", error));
-  EXPECT_EQ(error, "font f.psf: " + GetParam().error);
+  EXPECT_EQ(error, std::string("font f.psf: ") + GetParam().error);
 }
 
-const std::string kFont = testing::MakeTestFont(TestFontShape());
-const std::string kHex = testing::MakeTestHex();
+std::string Font() { return testing::MakeTestFont(TestFontShape()); }
+std::string Hex() { return testing::MakeTestHex(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadFonts,
     ::testing::Values(
         // console-setup's VGA fonts lack these.
-        BadFont{"LackingGlyphs", testing::MakeTestFont(TestFontShape().Lacking({178, 220, 221, 222, 223})),
+        BadFont{"LackingGlyphs", [] { return testing::MakeTestFont(TestFontShape().Lacking({178, 220, 221, 222, 223})); },
                 "No glyph for code page 437 characters 178, 220, 221, 222, 223"},
-        BadFont{"LackingManyGlyphs", testing::MakeTestFont(TestFontShape().Lacking({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})),
+        BadFont{"LackingManyGlyphs",
+                [] { return testing::MakeTestFont(TestFontShape().Lacking({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})); },
                 "No glyph for code page 437 characters 1, 2, 3, 4, 5, 6, 7, 8 and 2 more"},
-        BadFont{"LackingOne", testing::MakeTestFont(TestFontShape().Lacking({127})), "No glyph for code page 437 character 127"},
-        BadFont{"Psf2CutShort", kFont.substr(0, 32 + 100 * 16), "Damaged PSF2 font"},
-        BadFont{"Psf2OfNoWidth", kFont.substr(0, 28) + std::string(4, '\0') + kFont.substr(32), "Damaged PSF2 font"},
-        BadFont{"Psf1CutShort", testing::MakeTestFont(TestFontShape().Psf1()).substr(0, 1000), "Damaged PSF1 font"},
-        BadFont{"HexWithABadLine", kHex.substr(0, 200) + "\nnot a glyph\n" + kHex.substr(200), "Damaged Unifont .hex file"},
-        BadFont{"HexLacking", kHex.substr(0, kHex.find("\n0041:")),
+        BadFont{"LackingOne", [] { return testing::MakeTestFont(TestFontShape().Lacking({127})); },
+                "No glyph for code page 437 character 127"},
+        BadFont{"Psf2CutShort", [] { return Font().substr(0, 32 + 100 * 16); }, "Damaged PSF2 font"},
+        BadFont{"Psf2OfNoWidth", [] { return Font().substr(0, 28) + std::string(4, '\0') + Font().substr(32); },
+                "Damaged PSF2 font"},
+        BadFont{"Psf1CutShort", [] { return testing::MakeTestFont(TestFontShape().Psf1()).substr(0, 1000); },
+                "Damaged PSF1 font"},
+        BadFont{"HexWithABadLine", [] { return Hex().substr(0, 200) + "\nnot a glyph\n" + Hex().substr(200); },
+                "Damaged Unifont .hex file"},
+        BadFont{"HexLacking", [] { return Hex().substr(0, Hex().find("\n0041:")); },
                 "No glyph for code page 437 characters 1, 2, 3, 4, 5, 6, 7, 8 and 213 more"},
-        BadFont{"Text", "Hello, world\n", "Not a PSF1, PSF2 or Unifont .hex font"},
-        BadFont{"Empty", "", "Not a PSF1, PSF2 or Unifont .hex font"},
-        BadFont{"GzipCutShort", testing::Gzipped(kFont).substr(0, 300), "Damaged gzip data"}),
+        BadFont{"Text", [] { return std::string("Hello, world\n"); }, "Not a PSF1, PSF2 or Unifont .hex font"},
+        BadFont{"Empty", [] { return std::string(); }, "Not a PSF1, PSF2 or Unifont .hex font"},
+        BadFont{"GzipCutShort", [] { return testing::Gzipped(Font()).substr(0, 300); }, "Damaged gzip data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleFonts, OnlyARegularFileIsRead) {
@@ -131,7 +133,7 @@ TEST(ConsoleFonts, OnlyARegularFileIsRead) {
 TEST(DefaultFont, TheFirstPlaceThatExistsIsTaken) {
   TempDir dir;
   dir.Write("bad.psf", "junk");
-  dir.Write("good.psf", kFont);
+  dir.Write("good.psf", Font());
   std::string error;
   EXPECT_TRUE(FindDefaultFont({"none.psf", "good.psf", "bad.psf"}, error)) << error;
   EXPECT_FALSE(FindDefaultFont({"none.psf", "bad.psf", "good.psf"}, error));
