@@ -4,6 +4,7 @@
 
 #include "batch/batch.h"
 #include "batch/batch_io.h"
+#include "batch/cat_render.h"
 #include "console/file_services.h"
 #include "export/repairs.h"
 
@@ -27,15 +28,13 @@ int FixFile(Session& s, const Where& in, std::string& report);
 class CatRun {
  public:
   CatRun(Session& s, Output& out);
-  ~CatRun();
   int File(const Where& in);
   int Finish();  // the colours reset at the end
-  struct Screen;
 
  private:
   Session& s_;
   Output& out_;
-  std::unique_ptr<Screen> screen_;
+  CatRenderer renderer_;
 };
 
 // Reads an open file to its end in blocks through `feed`, which returns false to stop. Each
