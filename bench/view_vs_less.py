@@ -5,30 +5,23 @@ first page.
 
 Usage: python3 bench/view_vs_less.py build/tavix [--rounds N] [--corpus DIR]
 
-Both show the same documents: Tavix the display files of the corpus (those long enough for
-8 lines of scrolling), less the same files drawn by `tavix --cat` (UTF-8 and SGR, the same
-glyphs and colours). Without the corpus, a generated display file stands in.
+Tavix shows the display files of the corpus (those long enough for 8 lines of scrolling and
+small enough to load); less shows them drawn by `tavix --cat`: UTF-8 and SGR, the same
+picture as Tavix's. (Given the files as they are, less asks whether to show a binary file.)
+Without the corpus, a generated display file stands in.
 """
-import argparse
-import fcntl
 import os
-import pty
 import random
-import select
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 
-ROWS, COLS = 25, 80
+from benchlib import CORPUS, ROWS, Session, arguments, interleaved, median
+
 KEYS = 8
 MAX_BYTES = 65535 - 1280  # the largest document the viewer loads
 QUIET = 0.12  # output that stops for this long has finished a key
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def generated_file():
@@ -48,91 +41,25 @@ def generated_file():
     return b"".join(out)
 
 
-class Session:
-    def __init__(self, argv, cwd):
-        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-               "HOME": cwd, "LESSHISTFILE": "-"}
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-            os.chdir(cwd)
-            os.execve(argv[0], argv, env)
-        self.out = bytearray()
-
-    def read(self, timeout):
-        r, _, _ = select.select([self.fd], [], [], timeout)
-        if not r:
-            return b""
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            return b""
-        self.out += data
-        return data
-
-    def quiet(self):
-        last = time.monotonic()
-        while time.monotonic() - last < QUIET:
-            if self.read(0.01):
-                last = time.monotonic()
-
-    def first_page(self):
-        end = time.monotonic() + 10
-        while not self.out and time.monotonic() < end:
-            self.read(0.05)
-        self.quiet()
-        return len(self.out)
-
-    def key(self, seq):
-        # A program that asked for application cursor keys gets arrows as ESC O x.
-        if self.out.rfind(b"\x1b[?1h") > self.out.rfind(b"\x1b[?1l"):
-            seq = b"\x1bO" + seq[2:]
-        before = len(self.out)
-        os.write(self.fd, seq)
-        self.quiet()
-        return len(self.out) - before
-
-    def close(self, quit_key):
-        try:
-            os.write(self.fd, quit_key)
-            end = time.monotonic() + 2
-            while time.monotonic() < end:
-                if os.waitpid(self.pid, os.WNOHANG)[0]:
-                    break
-                self.read(0.02)
-            else:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-        finally:
-            os.close(self.fd)
-
-
 def measure(argv, cwd, quit_key):
-    s = Session(argv, cwd)
-    try:
-        page = s.first_page()
-        keys = sum(s.key(b"\x1b[B") for _ in range(KEYS)) + sum(s.key(b"\x1b[A") for _ in range(KEYS))
-    finally:
-        s.close(quit_key)
+    """Bytes of the first page, and of 8 Downs and 8 Ups."""
+    with Session(argv, cwd) as s:
+        s.wait_for(b"\x1b")
+        s.quiet(QUIET)
+        page = len(s.out)
+        keys = sum(s.key(b"\x1b[B", QUIET) for _ in range(KEYS)) + sum(s.key(b"\x1b[A", QUIET) for _ in range(KEYS))
+        os.write(s.fd, quit_key)
+        s.wait_exit(2)
     return page, keys
 
 
-def median(values):
-    values = sorted(values)
-    return values[len(values) // 2]
-
-
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("tavix")
-    ap.add_argument("--rounds", type=int, default=3)
-    ap.add_argument("--corpus", default=os.path.join(HERE, "..", "..", "shared", "corpus"))
-    args = ap.parse_args()
+    args = arguments(__doc__, 3, corpus=CORPUS)
     less = shutil.which("less")
     if not less:
         print("less is not installed; nothing to compare against.")
         return 0
-    tavix = os.path.abspath(args.tavix)
+    tavix = args.tavix
     with tempfile.TemporaryDirectory(prefix="tavix-bench-") as d:
         docs = []
         if os.path.isdir(args.corpus):
@@ -151,22 +78,27 @@ def main():
                 f.write(data)
             with open(os.path.join(d, name + ".ans"), "wb") as f:
                 subprocess.run([tavix, "--cat", name], cwd=d, stdout=f, check=True)
-        results = {name: {"tavix": [], "less": []} for name, _ in docs}
-        for _ in range(args.rounds):  # the two take turns, file by file
-            for name, _ in docs:
-                results[name]["tavix"].append(measure([tavix, name], d, b"x"))
-                results[name]["less"].append(measure([less, "-R", name + ".ans"], d, b"q"))
+        kinds = ("tavix", "less -R")
+        runs = []
+        for name, _ in docs:  # the two take turns, file by file
+            runs.append((name + "/tavix", lambda n=name: measure([tavix, n], d, b"x")))
+            runs.append((name + "/less -R", lambda n=name: measure([less, "-R", n + ".ans"], d, b"q")))
+        results = interleaved(runs, args.rounds)
     print("bytes the terminal receives; medians of %d interleaved rounds" % args.rounds)
-    print("%-18s %12s %12s %12s %12s" % ("", "tavix page", "less page", "tavix 8+8", "less 8+8"))
-    total_t = total_l = 0
+    print("%-16s" % "" + "".join("%22s" % k for k in kinds))
+    print("%-16s" % "" + "%11s%11s" % ("page", "8+8 keys") * len(kinds))
+    totals = dict.fromkeys(kinds, 0)
     for name, _ in docs:
-        t_page, t_keys = median([r[0] for r in results[name]["tavix"]]), median([r[1] for r in results[name]["tavix"]])
-        l_page, l_keys = median([r[0] for r in results[name]["less"]]), median([r[1] for r in results[name]["less"]])
-        total_t += t_keys
-        total_l += l_keys
-        print("%-18s %12d %12d %12d %12d" % (name, t_page, l_page, t_keys, l_keys))
-    ratio = total_t / total_l if total_l else float("inf")
-    print("8 Downs and 8 Ups, all files: tavix/less = %.2f   (goal <= 0.75)" % ratio)
+        cells = ""
+        for k in kinds:
+            got = results[name + "/" + k]
+            page, keys = median([r[0] for r in got]), median([r[1] for r in got])
+            totals[k] += keys
+            cells += "%11d%11d" % (page, keys)
+        print("%-16s" % name + cells)
+    for k in kinds[1:]:
+        ratio = totals["tavix"] / totals[k] if totals[k] else float("inf")
+        print("8 Downs and 8 Ups, all files: tavix / %s = %.2f   (goal <= 0.75)" % (k, ratio))
     return 0
 
 
