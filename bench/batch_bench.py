@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Batch conversion of 100 MB display files against sed, perl and cat, in one run.
+"""Batch modes on 100 MB display files against sed, perl, cat and iconv, in one run:
+--ascii and --ansi against sed and perl doing the same conversion and cat copying the file,
+--cat against iconv turning the code page into UTF-8.
 
 Two inputs: a synthetic worst case (a code every ~18 bytes) and the real display files of
-the corpus repeated to the same size.
+the corpus repeated to the same size. sed and perl run with LC_ALL=C, as a user who wants
+speed would; every command gets the same number of rounds, taken in turn.
 
-Usage: python3 bench/batch_bench.py [path/to/tavix] [megabytes] [corpus dir]
+Usage: python3 bench/batch_bench.py [path/to/tavix] [megabytes] [corpus dir] [rounds]
 """
 import os
 import random
@@ -19,28 +22,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TAVIX = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/tavix")
 MEGABYTES = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 CORPUS = sys.argv[3] if len(sys.argv) > 3 else os.path.join(HERE, "..", "..", "shared", "corpus")
+ROUNDS = int(sys.argv[4]) if len(sys.argv) > 4 else 3
 
 # The same conversion as --ansi: lines cut at CR with the byte after each CR dropped, the
-# line after the last CR kept unless the file ends with CR or CR LF; codes to SGR, the
-# blink prefix carried within a line and moved on by every "@X", code or not.
+# line after the last CR kept unless the file ends with CR or CR LF; each code to the SGR
+# sequence that leaves the terminal in exactly its colours, which depends on whether the
+# last code before it (in this line or an earlier one) had a background of 8 to F.
 PERL_ANSI = r'''
-BEGIN { $/ = "\r"; $\ = ""; @c = (0,4,2,6,1,5,3,7); $n = 0; }
+BEGIN { $/ = "\r"; $\ = ""; @c = (0,4,2,6,1,5,3,7); $n = 0; $k = 0; }
 my $t = chomp;
 if ($n++) { next if !$t && $_ eq "\n"; substr($_, 0, 1) = ""; }
-my $p = ""; my $o = "";
-while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])$|$)?/gcs) {
-  $o .= $1; my $q = $p eq "5;" ? "0;" : ""; $p = "";
+my $o = "";
+while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])\z|\z)?/gcs) {
+  $o .= $1;
   if (!defined $2 && !defined $4 && pos($_) < length($_)) { $o .= "\@X"; next; }
   my ($b, $f) = defined $2 ? (hex $2, hex $3) : defined $4 ? (hex $4, 0) : (0, 0);
-  my $i = "0";
-  if ($f >= 8) { $i = "1"; $f -= 8; $q = "5;" if $b >= 8; $p = $q eq "5;" ? "5;" : ""; }
-  $b -= 8 if $b >= 8;
-  $o .= "\e[$q$i;3$c[$f];4$c[$b]m";
+  my $h = $b >= 8 ? ($f >= 8 ? "5;1" : "0;5") : $k ? ($f >= 8 ? "0;1" : "0;0") : ($f >= 8 ? "1" : "0");
+  $k = $b >= 8;
+  $o .= "\e[$h;3$c[$f & 7];4$c[$b & 7]m";
 }
 $o .= substr($_, pos($_) // 0); print "$o\r\n";
 '''
 
-COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl"]
+COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv"]
+C_LOCALE = {"sed", "perl"}
 
 
 def argv_for(name, src):
@@ -50,6 +55,8 @@ def argv_for(name, src):
         "cat": ["cat", src],
         "tavix --ansi": [TAVIX, "--ansi", src],
         "perl": ["perl", "-ne", PERL_ANSI, src],
+        "tavix --cat": [TAVIX, "--cat", src],
+        "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", src],
     }[name]
 
 
@@ -84,13 +91,14 @@ def make_corpus(path):
         f.write(unit * (target // len(unit) + 1))
 
 
-def run_once(argv, src, out_path):
+def run_once(argv, src, out_path, env=None):
     """Wall time and peak memory (kB) of one run."""
     timev = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
     with open(src, "rb") as stdin, open(out_path, "wb") as stdout:
         cmd = ([timev, "-f", "%M"] if timev else []) + argv
         start = time.perf_counter()
-        p = subprocess.run(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+        p = subprocess.run(cmd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                           env=dict(os.environ, **(env or {})))
         elapsed = time.perf_counter() - start
     if p.returncode != 0:
         sys.exit(f"{argv[0]} failed: {p.stderr.decode(errors='replace')}")
@@ -99,13 +107,6 @@ def run_once(argv, src, out_path):
     else:
         rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     return elapsed, rss
-
-
-# The fast commands take turns, round after round, so that a busy moment of a shared machine
-# falls on all of them alike; the best round of each counts. sed and perl take seconds, so
-# two rounds do.
-FAST_ROUNDS, SLOW_ROUNDS = 7, 2
-SLOW = {"sed", "perl"}
 
 
 def same_file(a, b):
@@ -122,11 +123,12 @@ def bench(src, tmp, tag):
     results, outs = {}, {}
     for name in COMMANDS:
         outs[name] = os.path.join(tmp, f"{tag}-{name.replace(' ', '_')}.out")
-    for round_ in range(max(FAST_ROUNDS, SLOW_ROUNDS)):
+    # The commands take turns, round after round, so that a busy moment of a shared machine
+    # falls on all of them alike; the best round of each counts.
+    for _ in range(ROUNDS):
         for name in COMMANDS:
-            if round_ >= (SLOW_ROUNDS if name in SLOW else FAST_ROUNDS):
-                continue
-            elapsed, rss = run_once(argv_for(name, src), src, outs[name])
+            env = {"LC_ALL": "C"} if name in C_LOCALE else None
+            elapsed, rss = run_once(argv_for(name, src), src, outs[name], env)
             best, peak = results.get(name, (elapsed, rss))
             results[name] = (min(best, elapsed), max(peak, rss))
     same = same_file(outs["tavix --ansi"], outs["perl"])
@@ -145,7 +147,7 @@ def main():
             table[tag] = bench(src, tmp, tag)
             os.remove(src)
     tags = [tag for tag, _ in inputs]
-    print(f"{MEGABYTES} MB inputs" + "".join(f"   {tag:>22s}" for tag in tags))
+    print(f"{MEGABYTES} MB inputs, best of {ROUNDS} rounds" + "".join(f"   {tag:>22s}" for tag in tags))
     for name in COMMANDS:
         cells = "".join(f"   {table[t][0][name][0]:7.3f} s {table[t][0][name][1] / 1024:6.1f} MB" for t in tags)
         print(f"{name:15s}{cells}")
@@ -158,8 +160,9 @@ def main():
     row("sed / tavix --ascii", lambda r: r["sed"][0] / r["tavix --ascii"][0], ">= 5")
     row("tavix --ascii / cat", lambda r: r["tavix --ascii"][0] / r["cat"][0], "<= 2")
     row("perl / tavix --ansi", lambda r: r["perl"][0] / r["tavix --ansi"][0], ">= 5")
+    row("tavix --cat / iconv", lambda r: r["tavix --cat"][0] / r["iconv"][0], "<= 1.2 on the corpus")
     print(f"{'peak RSS tavix (MB)':26s}" + "".join(
-        f"{max(table[t][0]['tavix --ascii'][1], table[t][0]['tavix --ansi'][1]) / 1024:11.1f}" for t in tags)
+        f"{max(table[t][0][n][1] for n in COMMANDS if n.startswith('tavix')) / 1024:11.1f}" for t in tags)
         + "   (goal < 16)")
     print(f"{'--ansi equals perl':26s}" + "".join(f"{str(table[t][1]):>11s}" for t in tags))
     if not all(table[t][1] for t in tags):

@@ -1,19 +1,14 @@
-// Output cost of the presenter and idle CPU of the terminal backend.
+// Output cost of the presenter: bytes for a scroll and for an unchanged page, and the time
+// a present takes. Idle CPU is measured on the real program by bench/idle_bench.py.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include "dos/posix_dos.h"
 #include "machine/machine.h"
 #include "terminal/presenter.h"
-#include "terminal/terminal_backend.h"
 
 namespace {
 
@@ -57,12 +52,15 @@ VideoPage Scrolled(const VideoPage& page) {
   return next;
 }
 
-std::size_t ScrollBytes() {
+// The first one-line scroll of rows 2-24 (which sets the scroll region) and the next (which
+// finds it set).
+std::pair<std::size_t, std::size_t> ScrollBytes() {
   Presenter p;
-  const VideoPage page = TextPage();
+  const VideoPage page = TextPage(), once = Scrolled(page), twice = Scrolled(once);
   p.Present(page, {}, kHidden);
   const ScrollHint hint{2, 24, 1};
-  return p.Present(Scrolled(page), {&hint, 1}, kHidden).size();
+  const std::size_t first = p.Present(once, {&hint, 1}, kHidden).size();
+  return {first, p.Present(twice, {&hint, 1}, kHidden).size()};
 }
 
 std::size_t NewRowBytes() {
@@ -79,39 +77,6 @@ std::size_t UnchangedBytes() {
   const VideoPage page = TextPage();
   p.Present(page, {}, kHidden);
   return p.Present(page, {}, kHidden).size();
-}
-
-double IdleCpuPercent() {
-  int master = -1, slave = -1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return -1;
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  std::string error;
-  auto backend = TerminalBackend::Start({true, false, slave, slave}, error);
-  if (!backend) return -1;
-  PosixDos dos;
-  Machine machine(*backend, dos);
-  backend->Attach(machine);
-  char drain[4096];
-  auto cpu = [] {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
-  };
-  machine.PollInput(true);
-  while (read(master, drain, sizeof drain) > 0) {
-  }
-  const double cpuStart = cpu();
-  const auto wallStart = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - wallStart < std::chrono::seconds(1)) machine.PollInput(true);
-  const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wallStart).count();
-  const double used = cpu() - cpuStart;
-  backend->Finish();
-  close(master);
-  close(slave);
-  return 100.0 * used / wall;
 }
 
 void BM_PresentScroll(benchmark::State& state) {
@@ -139,11 +104,12 @@ BENCHMARK(BM_PresentUnchanged);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t scroll = ScrollBytes(), row = NewRowBytes();
-  std::printf("one-line scroll of rows 2-24: %zu bytes; the new row alone: %zu bytes; ratio %.2f (target <= 2)\n",
-              scroll, row, static_cast<double>(scroll) / static_cast<double>(row));
+  const auto [first, next] = ScrollBytes();
+  const std::size_t row = NewRowBytes();
+  std::printf("one-line scroll of rows 2-24: %zu bytes, then %zu; the new row alone: %zu bytes; "
+              "overhead %zu then %zu bytes\n",
+              first, next, row, first - std::min(first, row), next - std::min(next, row));
   std::printf("unchanged page: %zu bytes (must be 0)\n", UnchangedBytes());
-  std::printf("idle PollInput loop for 1 s: %.2f%% CPU (target < 1%%)\n", IdleCpuPercent());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,6 +6,7 @@
 
 #include "batch/batch.h"
 #include "batch/batch_io.h"
+#include "batch/cat_render.h"
 #include "console/file_services.h"
 #include "export/repairs.h"
 #include "picture/console_font.h"
@@ -78,15 +79,13 @@ int FixFile(Session& s, const Where& in, std::string& report);
 class CatRun {
  public:
   CatRun(Session& s, Output& out);
-  ~CatRun();
   Failure File(const Where& in);
   int Finish();  // the colours reset at the end, when anything was drawn
-  struct Screen;
 
  private:
   Session& s_;
   Output& out_;
-  std::unique_ptr<Screen> screen_;
+  CatRenderer renderer_;
   bool drawn_ = false;
 };
 

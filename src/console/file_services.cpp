@@ -130,12 +130,20 @@ void FileServices::SetLength(int handle, std::int64_t length, int& error) {
 }
 
 void FileServices::FindFirst(std::string_view spec, int attrMask, int& error) {
+  StartFind(Dos::FindNeeds::kEverything, spec, attrMask, error);
+}
+
+void FileServices::FindNames(std::string_view spec, int attrMask, int& error) {
+  StartFind(Dos::FindNeeds::kNamesAndKinds, spec, attrMask, error);
+}
+
+void FileServices::StartFind(Dos::FindNeeds needs, std::string_view spec, int attrMask, int& error) {
   spec = E1Name(spec);
   if (spec.empty()) {
     error = -1;
     return;
   }
-  error = E1Error(dos_.FindFirst(spec, static_cast<std::uint8_t>(attrMask), find_, found_));
+  error = E1Error(dos_.FindFirstFor(needs, spec, static_cast<std::uint8_t>(attrMask), find_, found_));
 }
 
 void FileServices::FindNext(int& error) { error = E1Error(dos_.FindNext(find_, found_)); }
@@ -201,7 +209,7 @@ std::int32_t FileServices::FileSize(std::string_view name) {
   if (!AcceptE2Name(name)) return -1;
   FindState state;
   FindEntry entry;
-  int result = dos_.FindFirst(name, 0x27, state, entry);
+  int result = dos_.FindFirstFor(Dos::FindNeeds::kDetails, name, 0x27, state, entry);
   if (result != doserr::kOk || dos_.CriticalError() != criterr::kNone) {
     SetCode(result);
     return -1;
@@ -215,7 +223,7 @@ void FileServices::FileInfo(std::string_view name, FileInfoRecord& record) {
   record.year = 0;
   FindState state;
   FindEntry entry;
-  int result = dos_.FindFirst(name, 0x16, state, entry);
+  int result = dos_.FindFirstFor(Dos::FindNeeds::kDetails, name, 0x16, state, entry);
   if (result != doserr::kOk || dos_.CriticalError() != criterr::kNone) {
     SetCode(result);
     return;

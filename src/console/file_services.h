@@ -37,6 +37,8 @@ class FileServices {
   void WriteText(int handle, std::string_view data, int& count, int& status);
   void SetLength(int handle, std::int64_t length, int& error);
   void FindFirst(std::string_view spec, int attrMask, int& error);
+  // FindFirst for a caller that reads only names and the directory and hidden bits.
+  void FindNames(std::string_view spec, int attrMask, int& error);
   void FindNext(int& error);
   // For output: creates a new file, never replacing or following an existing name
   // (error 80 when the name exists), and removes one again.
@@ -59,6 +61,7 @@ class FileServices {
 
  private:
   int E1Error(int result);
+  void StartFind(Dos::FindNeeds needs, std::string_view spec, int attrMask, int& error);
   void SetCode(int result);
   bool AcceptE2Name(std::string_view name);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,18 @@ struct FindEntry {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time, even seconds
 };
 
-// The state of one directory search (the find record of the disk transfer area).
+// What finds a search's entries as they are asked for, for implementations that do.
+struct FindCursor {
+  virtual ~FindCursor() = default;
+  virtual bool Next(FindEntry& found) = 0;  // false at the end
+};
+
+// The state of one directory search (the find record of the disk transfer area): the
+// entries found, or the cursor that finds them.
 struct FindState {
   std::vector<FindEntry> matches;
   std::size_t next = 0;
+  std::shared_ptr<FindCursor> cursor;
 };
 
 // The DOS personality: files by handle, directory search, current drive and directory.
@@ -95,6 +104,18 @@ class Dos {
   virtual int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state,
                         FindEntry& found) = 0;
   virtual int FindNext(FindState& state, FindEntry& found) = 0;
+  // What the caller of a search reads of each entry; an implementation may leave the rest out.
+  enum class FindNeeds {
+    kEverything,
+    kNamesAndKinds,  // the name and the directory and hidden bits: no file's details are read
+    kDetails,        // all but the name: no DOS name has to be worked out
+  };
+  // FindFirst for a caller that reads only part of each entry, FindNext's after it too.
+  virtual int FindFirstFor(FindNeeds needs, std::string_view spec, std::uint8_t attrMask, FindState& state,
+                           FindEntry& found) {
+    static_cast<void>(needs);
+    return FindFirst(spec, attrMask, state, found);
+  }
 
   virtual int CurrentDrive() = 0;            // 19h: 0 is A
   virtual void SelectDrive(int drive) = 0;   // 0Eh: 0 is A; a drive that does not exist changes nothing

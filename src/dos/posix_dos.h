@@ -2,18 +2,18 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "dos/directory_cache.h"
 #include "dos/dos.h"
 #include "dos/host_root.h"
 
 namespace tavix {
+
+struct ParsedPath;
 
 // The DOS personality over POSIX. One drive, C:, is the root: the Linux root unless told
 // otherwise, and nothing outside it is changed (see HostRoot). The current directory is the
@@ -27,7 +27,6 @@ class PosixDos : public Dos {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 250;  // handles 5 .. 254; the next open gives error 4
-  static constexpr std::size_t kCachedDirectories = 32;
   enum class Paths { kDos, kLinux };
 
   explicit PosixDos(Paths paths = Paths::kDos, const std::string& root = "/") : paths_(paths), root_(root) {}
@@ -45,6 +44,8 @@ class PosixDos : public Dos {
   int CreateTemp(std::string_view beside, std::string& name, std::uint16_t& handle) override;
   int Replace(std::string_view from, std::string_view to) override;
   int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state, FindEntry& found) override;
+  int FindFirstFor(FindNeeds needs, std::string_view spec, std::uint8_t attrMask, FindState& state,
+                   FindEntry& found) override;
   int FindNext(FindState& state, FindEntry& found) override;
   int CurrentDrive() override { return 2; }
   void SelectDrive(int) override {}  // C: is the only drive
@@ -70,32 +71,18 @@ class PosixDos : public Dos {
 
  private:
   enum class IoKind { kLookup, kRead, kWrite };
-  struct DirEntry {
-    std::string host;
-    std::string dos;
-  };
-  struct Listing {
-    struct timespec mtime {};
-    bool racy = true;  // changed too recently for its mtime to tell later changes apart
-    std::uint64_t lastUse = 0;
-    std::vector<DirEntry> entries;  // sorted by host name
-    std::unordered_map<std::string, std::size_t> byDos;
-  };
   struct Target {
     std::string host;
     std::string name;  // host name of the last component
     struct stat st {};
     int dirFd = -1;    // an open descriptor of its directory, when the caller has one
   };
-  struct ParsedPath;
+  struct Search;
 
   void Begin() { critical_ = criterr::kNone; }
   int Fail(int error);
   int Critical(int number);
   int FromErrno(int error, IoKind kind);
-  const Listing* List(const std::string& dirHost, int& error);
-  void Forget(const std::string& dirHost);
-  std::optional<DirEntry> Find(const std::string& dirHost, std::string_view component);
   int ResolveDir(const ParsedPath& path, std::size_t count, std::string& host);
   // What a path names, in the way the paths are taken; it must exist as a file or directory.
   int ResolveFile(std::string_view path, Target& target);
@@ -103,6 +90,9 @@ class PosixDos : public Dos {
   // The host path of what `path` names, through links, for files that take another's place;
   // `exists` tells whether it names anything.
   int ResolveReal(std::string_view path, std::string& host, bool& exists, struct stat& st);
+  int FindNamed(const std::string& dir, std::string_view name, std::uint8_t attrMask, FindNeeds needs,
+                FindState& state);
+  std::string DosNameFound(const std::string& dir, const DirEntry& entry);
   std::optional<std::string> DosNameIn(const std::string& dirHost, const std::string& name);
   std::optional<std::string> DosDirOf(const std::string& realDirHost);
   int CurrentHostDir(std::string& host);
@@ -115,15 +105,13 @@ class PosixDos : public Dos {
   int FreeSlot();
   bool TakeShareLocks(int fd, int access, int share);
   int LockDescription(int fd, int access, const std::string& host);
-  FindEntry MakeEntry(std::string dosName, const Target& target);
+  static FindEntry MakeEntry(std::string dosName, const Target& target);
+  static bool IsReadOnly(const Target& target);
 
   std::vector<Handle> handles_ = std::vector<Handle>(kMaxHandles);
-  std::map<std::pair<dev_t, ino_t>, Listing> listings_;
-  // Aliases handed out per directory in this run, kept when its listing is dropped.
-  std::map<std::pair<dev_t, ino_t>, std::map<std::string, std::string>> aliases_;
+  DirectoryCache cache_;
   Paths paths_;
   HostRoot root_;
-  std::uint64_t useClock_ = 0;
   unsigned tempSerial_ = 0;
   int critical_ = criterr::kNone;
   int extended_ = 0;

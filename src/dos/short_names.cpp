@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <numeric>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tavix {
 namespace {
@@ -44,6 +46,37 @@ AliasParts AliasPartsOf(std::string_view host) {
   if (parts.base.empty()) parts.base = "_";
   return parts;
 }
+
+// The lowest free alias of each name: its base cut to make room for "~N", N from 1 up, and
+// its extension. All N of one digit count share a cut base, so names of a common prefix
+// compete for the same numbers; the next number worth trying is kept per cut base, digit
+// count and extension, and since the set of used names only grows, no number is tried twice.
+class AliasNumbers {
+ public:
+  explicit AliasNumbers(std::unordered_set<std::string>& used) : used_(used) {}
+
+  std::string Take(const AliasParts& parts) {
+    std::uint64_t first = 1, last = 9;
+    for (std::size_t digits = 1;; ++digits, first = last + 1, last = last * 10 + 9) {
+      const std::string base = parts.base.substr(0, 8 - std::min<std::size_t>(digits + 1, 8));
+      std::string key = base;
+      key.append(1, '\0').append(parts.ext).append(1, '\0').append(std::to_string(digits));
+      std::uint64_t& next = next_.try_emplace(std::move(key), first).first->second;
+      for (; next <= last; ++next) {
+        std::string alias = base + "~" + std::to_string(next);
+        if (!parts.ext.empty()) alias += "." + parts.ext;
+        if (used_.insert(alias).second) {
+          ++next;
+          return alias;
+        }
+      }
+    }
+  }
+
+ private:
+  std::unordered_set<std::string>& used_;
+  std::unordered_map<std::string, std::uint64_t> next_;
+};
 
 // The 11 characters of a file control block: name padded to 8, extension padded to 3.
 std::array<char, 11> FcbFields(std::string_view text) {
@@ -108,7 +141,8 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
   for (std::size_t i : order)
     if (IsValidShortName(hostNames[i])) byUpper[UpperAscii(hostNames[i])].push_back(i);
 
-  std::set<std::string> used;
+  std::unordered_set<std::string> used;
+  used.reserve(n + (sticky ? sticky->size() : 0));
   for (auto& [upper, group] : byUpper) {
     for (std::size_t i : group) {
       // In a clash only the entry already spelled in upper case may keep the name.
@@ -130,19 +164,11 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
     }
     for (const auto& [host, alias] : *sticky) used.insert(alias);
   }
+  AliasNumbers numbers(used);
   for (std::size_t i : order) {
     if (!dos[i].empty()) continue;
-    AliasParts parts = AliasPartsOf(hostNames[i]);
-    for (unsigned number = 1;; ++number) {
-      std::string tail = "~" + std::to_string(number);
-      std::string alias = parts.base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8)) + tail;
-      if (!parts.ext.empty()) alias += "." + parts.ext;
-      if (used.insert(alias).second) {
-        if (sticky) (*sticky)[hostNames[i]] = alias;
-        dos[i] = std::move(alias);
-        break;
-      }
-    }
+    dos[i] = numbers.Take(AliasPartsOf(hostNames[i]));
+    if (sticky) (*sticky)[hostNames[i]] = dos[i];
   }
   return dos;
 }

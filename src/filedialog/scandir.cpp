@@ -2,9 +2,11 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/records.h"
+#include "dos/short_names.h"
 #include "filedialog/dialog_state.h"
 #include "filedialog/dwindow.h"
 #include "filedialog/pointer_discipline.h"
@@ -47,16 +49,31 @@ std::string FoundRecord(FileServices& files) {
 
 bool IsDirectory(FileServices& files) { return (files.FoundAttr() & dosattr::kDirectory) != 0; }
 
-void CollectDirectories(DialogState& s) {
+// The specification when it is a pattern of the current directory, else empty. Its files are
+// the entries of the directory search that match it and are no directories, so one search
+// fills both lists.
+std::string_view PatternHere(std::string_view spec) {
+  spec = spec.substr(0, spec.find('\0'));  // as the file services take it
+  const bool here = spec.find_first_of("\\/:") == std::string_view::npos;
+  return here && spec.find_first_of("*?") != std::string_view::npos ? spec : std::string_view();
+}
+
+std::string_view Trimmed(const std::string& record) { return std::string_view(record).substr(0, record.find(' ')); }
+
+// Directory records from every entry, and file records from those that match `pattern`
+// unless it is empty. Only names and kinds are read, so no file is looked at on its own.
+void CollectEntries(DialogState& s, std::string_view pattern) {
   FileServices& files = s.con.files;
-  std::span<std::uint8_t> block(s.dirs);
+  std::span<std::uint8_t> dirBlock(s.dirs), fileBlock(s.files);
   int error = 0;
-  files.FindFirst("*.*", dosattr::kDirectory, error);
-  if (error != 0) return;
-  std::string name = FoundRecord(files);
-  if (IsDirectory(files) && name.compare(0, 2, ". ") != 0) PutRecord(block, ++s.dirCount, name);
-  for (files.FindNext(error); error == 0; files.FindNext(error)) {
-    if (IsDirectory(files) && s.dirCount < kMaxScanDirs) PutRecord(block, ++s.dirCount, FoundRecord(files));
+  files.FindNames("*.*", dosattr::kDirectory, error);
+  for (bool first = true; error == 0; files.FindNext(error), first = false) {
+    std::string name = FoundRecord(files);
+    if (IsDirectory(files)) {
+      if (first ? name.compare(0, 2, ". ") != 0 : s.dirCount < kMaxScanDirs) PutRecord(dirBlock, ++s.dirCount, name);
+    } else if (!pattern.empty() && s.fileCount < kMaxScanFiles && MatchesWildcard(pattern, Trimmed(name))) {
+      PutRecord(fileBlock, ++s.fileCount, name);
+    }
   }
 }
 
@@ -64,7 +81,7 @@ void CollectFiles(DialogState& s) {
   FileServices& files = s.con.files;
   std::span<std::uint8_t> block(s.files);
   int error = 0;
-  files.FindFirst(s.spec, 0, error);
+  files.FindNames(s.spec, 0, error);
   if (error != 0) return;
   if (!IsDirectory(files)) PutRecord(block, ++s.fileCount, FoundRecord(files));
   for (files.FindNext(error); error == 0; files.FindNext(error)) {
@@ -112,8 +129,9 @@ void SCANDIR(DialogState& s) {
 
   s.fileCount = 0;
   s.dirCount = 0;
-  CollectDirectories(s);
-  CollectFiles(s);
+  const std::string_view pattern = PatternHere(s.spec);
+  CollectEntries(s, pattern);
+  if (pattern.empty()) CollectFiles(s);
   SortRecords(s.files, kRecordLength, 1, kRecordLength, s.fileCount);
 
   std::string record;

@@ -41,6 +41,7 @@ void Presenter::Resize(int rows, int cols) {
   traits_.rows = rows;
   traits_.cols = cols;
   FullRedraw();
+  region_.reset();  // terminals reset it, or not, as their size changes
 }
 
 bool Presenter::CanFillRows() const { return traits_.colourErase && traits_.cols == kScreenCols; }
@@ -70,6 +71,11 @@ std::string Presenter::Present(const VideoPage& page, std::span<const ScrollHint
   std::string out;
   std::optional<Fill> fill;
   if (clearFirst_) {
+    if (!region_) {
+      out += "\x1b[r";
+      region_ = Margins{1, traits_.rows};
+      curRow_ = curCol_ = 1;
+    }
     // Blank the whole terminal, which may be larger than the page: in the page's main blank
     // colour when it has one and the page is all of the terminal, else in the default colours.
     fill = PlanFill(picture, true);
@@ -117,8 +123,54 @@ void Presenter::ApplyScroll(const VideoPage& picture, const ScrollHint& hint, st
     out += "\x1b[0m";
     sgr_.reset();
   }
-  out += Region(top, bottom) + Csi(std::abs(hint.lines), hint.lines > 0 ? 'S' : 'T') + "\x1b[r";
+  // Else they are erased in a colour chosen for them, so that their blanks in it need no
+  // drawing.
+  const int opened = hint.lines > 0 ? bottom - hint.lines + 1 : top;
+  const std::optional<std::uint8_t> erase = EraseColourFor(picture, opened);
+  if (erase) SetSgr(*erase, out);
+  SetRegion(top, bottom, out);
+  // One line is a line feed at the bottom margin or a reverse one at the top, which leaves
+  // the cursor where the new row is drawn.
+  if (hint.lines == 1) {
+    MoveTo(bottom, 1, out);
+    out += '\n';
+  } else if (hint.lines == -1) {
+    MoveTo(top, 1, out);
+    out += "\x1bM";
+  } else {
+    out += Csi(std::abs(hint.lines), hint.lines > 0 ? 'S' : 'T');
+  }
   shadow_ = moved;
+  if (erase)
+    for (int row = opened; row < opened + std::abs(hint.lines); ++row)
+      for (int col = 1; col <= kScreenCols; ++col) shadow_[Index(row, col)] = Cell{' ', *erase, true};
+}
+
+// The colour to erase a row in before it is drawn: of the colours last sent, of its first
+// cell and of its last, the one for which the row costs the fewest bytes, counting the
+// colour change; none where erases do not fill in colour or the row reaches past the page.
+std::optional<std::uint8_t> Presenter::EraseColourFor(const VideoPage& picture, int row) const {
+  if (!traits_.colourErase || traits_.cols != kScreenCols) return std::nullopt;
+  std::optional<std::uint8_t> best;
+  std::size_t bestCost = 0;
+  for (std::optional<std::uint8_t> attr : {sgr_, std::optional(picture.Attr(row, 1)), std::optional(picture.Attr(row, kScreenCols))}) {
+    if (!attr || !Erasable(*attr)) continue;
+    Presenter trial = *this;
+    std::string bytes;
+    trial.SetSgr(*attr, bytes);
+    for (int col = 1; col <= kScreenCols; ++col) trial.shadow_[Index(row, col)] = Cell{' ', *attr, true};
+    trial.curRow_ = row;
+    trial.curCol_ = 1;
+    trial.DrawRow(picture, row, bytes);
+    if (!best || bytes.size() < bestCost) best = attr, bestCost = bytes.size();
+  }
+  return best;
+}
+
+void Presenter::SetRegion(int top, int bottom, std::string& out) {
+  if (region_ == Margins{top, bottom}) return;
+  out += Region(top, bottom);
+  region_ = Margins{top, bottom};
   curRow_ = curCol_ = 1;  // setting the region homes the cursor
 }
 
@@ -172,8 +224,8 @@ void Presenter::ApplyFill(const Fill& fill, std::string& out) {
     out += "\x1b[2J";
   } else {
     // Scrolling a whole region out erases it in the current background.
-    out += Region(fill.top, fill.bottom) + Csi(fill.bottom - fill.top + 1, 'S') + "\x1b[r";
-    curRow_ = curCol_ = 1;
+    SetRegion(fill.top, fill.bottom, out);
+    out += Csi(fill.bottom - fill.top + 1, 'S');
   }
   for (int i = Index(fill.top, 1); i <= Index(fill.bottom, kScreenCols); ++i) shadow_[i] = Cell{' ', fill.attr, true};
 }
@@ -233,8 +285,10 @@ std::string Presenter::Move(int row, int col) const {
     if (curCol_ > 0 && curCol_ < col) consider(right(col - curCol_));
     consider(col == 1 ? std::string("\r") : Csi(col, 'G'));
   }
-  // Line feeds never start on the last row, so they cannot scroll.
-  if (curRow_ > 0 && row > curRow_)
+  // Line feeds never start on the last row nor on the scroll region's bottom, so they cannot
+  // scroll.
+  const bool crossesMargin = !region_ || (curRow_ <= region_->bottom && region_->bottom < row);
+  if (curRow_ > 0 && row > curRow_ && !crossesMargin)
     consider((curCol_ == 1 ? "" : "\r") + std::string(static_cast<std::size_t>(row - curRow_), '\n') + right(col - 1));
   return best;
 }

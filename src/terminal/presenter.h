@@ -27,9 +27,11 @@ struct TerminalTraits {
 // only the difference: cursor moves, SGR changes against the last attribute sent, and
 // scroll-region moves where the rows moved as a whole, erases for runs of blanks where the
 // terminal erases in colour. Nothing is drawn outside the page. Assumes autowrap is off.
+// A scroll region, once set, stays set until another is needed, so a view that scrolls the
+// same rows again and again pays for it once; whoever hands the terminal back resets it.
 class Presenter {
  public:
-  explicit Presenter(TerminalTraits traits = {}) : traits_(traits) {}
+  explicit Presenter(TerminalTraits traits = {}) : traits_(traits), region_(Margins{1, traits.rows}) {}
 
   // Everything the machine shows now; takes the machine's scroll hints.
   std::string Present(Machine& machine);
@@ -61,10 +63,16 @@ class Presenter {
     int top, bottom;
     std::uint8_t attr;
   };
+  struct Margins {
+    int top, bottom;
+    bool operator==(const Margins&) const = default;
+  };
 
   void ApplyScroll(const VideoPage& picture, const ScrollHint& hint, std::string& out);
   std::optional<Fill> PlanFill(const VideoPage& picture, bool clearing) const;
   void ApplyFill(const Fill& fill, std::string& out);
+  void SetRegion(int top, int bottom, std::string& out);
+  std::optional<std::uint8_t> EraseColourFor(const VideoPage& picture, int row) const;
   void DrawRow(const VideoPage& picture, int row, std::string& out);
   void Erase(const VideoPage& picture, int row, int col, int count, std::string& out);
   std::string Move(int row, int col) const;
@@ -85,6 +93,8 @@ class Presenter {
   Shadow shadow_{};
   std::optional<std::uint8_t> sgr_;
   int curRow_ = 0, curCol_ = 0;  // 0: unknown; a known row with column 0 is still known
+  // The terminal's scroll region: none at the start (all of it), unknown after a resize.
+  std::optional<Margins> region_;
   Shape shape_ = Shape::kUnknown;
   Shown shown_ = Shown::kUnknown;
 };

@@ -42,10 +42,10 @@ class Tty {
   int ResizeFd() const { return resizePipe_[0]; }
   bool TakeResize();
 
-  // What Restore sends: mouse off, colours reset, autowrap on, cursor shape and
-  // visibility back, alternate screen left.
+  // What Restore sends: mouse off, colours and scroll region reset, autowrap on, cursor
+  // shape and visibility back, alternate screen left.
   static constexpr std::string_view kRestoreSequence =
-      "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+      "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
   // Then a cursor position request: what the terminal sent before its reply (a click's
   // release in flight) is read and dropped, for at most kDrainLimitMs.
   static constexpr std::string_view kDrainRequest = "\x1b[6n";

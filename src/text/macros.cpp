@@ -65,4 +65,10 @@ void SubstituteMacros(std::string& line, MacroStates& states, const MacroDate& t
   }
 }
 
+bool StartsWithMacro(std::string_view text) {
+  for (const Macro& macro : kMacros)
+    if (text.substr(0, macro.text.size()) == macro.text) return true;
+  return false;
+}
+
 }  // namespace tavix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tavix {
 
@@ -23,5 +24,9 @@ MacroDate TodayLocal();
 // Replaces the first occurrence of each known macro, macro by macro in a
 // fixed order, each search running on the line as changed so far.
 void SubstituteMacros(std::string& line, MacroStates& states, const MacroDate& today);
+
+// Whether a known macro begins `text`. SubstituteMacros leaves a line in which none begins
+// anywhere as it is.
+bool StartsWithMacro(std::string_view text);
 
 }  // namespace tavix

@@ -198,9 +198,11 @@ void PtyTerminal::Send(std::string_view bytes) {
 }
 
 void PtyTerminal::Click(int col, int row) {
+  // One write, as a terminal sends a quick click: the release cannot lag behind the press by
+  // the time a busy machine takes to run this process again (a program that ends on the press
+  // would have given the terminal back by then, and the release would be echoed).
   const std::string pos = std::to_string(col) + ";" + std::to_string(row);
-  Send("\x1b[<0;" + pos + "M");
-  Send("\x1b[<0;" + pos + "m");
+  Send("\x1b[<0;" + pos + "M\x1b[<0;" + pos + "m");
 }
 
 bool PtyTerminal::Pump(std::chrono::milliseconds wait) {

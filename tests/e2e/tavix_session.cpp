@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,17 @@ PcRow StatusRow(int last, int count, int pointer_col) {
   return r;
 }
 
+// Whether the last DECSTBM in `output`, if any, gives the scroll region back to the whole screen.
+bool LastScrollRegionIsWhole(std::string_view output) {
+  std::string_view last;
+  for (std::size_t at = output.find("\x1b["); at != std::string_view::npos; at = output.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';')) ++end;
+    if (end < output.size() && output[end] == 'r') last = output.substr(at + 2, end - at - 2);
+  }
+  return last.empty() || last == ";";
+}
+
 std::string RestoreProblems(const PtyTerminal& t) {
   std::string out;
   const LineModes m = t.Modes();
@@ -152,6 +164,7 @@ std::string RestoreProblems(const PtyTerminal& t) {
   if (t.MouseMode() != 0) out += " mouse reporting left on;";
   if (!t.CursorVisible()) out += " cursor left hidden;";
   if (!t.PenIsDefault()) out += " colours not reset;";
+  if (!LastScrollRegionIsWhole(t.Output())) out += " scroll region left set;";
   return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A small VT interpreter for tests: enough of xterm to check that presenter output draws
-// the intended picture. It knows CR, LF, CUP, CUF, CHA, ED 2, EL 0, ECH, SGR (16 colours
+// the intended picture. It knows CR, LF, RI, CUP, CUF, CHA, ED 2, EL 0, ECH, SGR (16 colours
 // and 24-bit), DECSTBM, SU/SD, cursor visibility and shape, with autowrap off and no output
 // post-processing. With background-colour erase, erases take the current colours without
 // blink, as libvterm does; without it (GNU screen's default) they leave the default colours.
@@ -99,6 +99,11 @@ class ModelTerminal {
   }
 
   std::size_t Escape(std::string_view s, std::size_t i) {
+    if (i + 1 < s.size() && s[i + 1] == 'M') {  // reverse index
+      if (row_ == top_) Scroll(-1);
+      else if (row_ > 1) --row_;
+      return i + 2;
+    }
     if (i + 1 >= s.size() || s[i + 1] != '[') {
       ADD_FAILURE() << "unexpected escape";
       return i + 1;

@@ -129,10 +129,14 @@ VideoPage Numbered() {
   return p;
 }
 
+// The region is set once and stays; one line moves with a line feed at its bottom or a
+// reverse one at its top, which leave the cursor on the row to draw.
 TEST_F(PresenterTest, ScrollHintsMoveRowsWithTheScrollRegion) {
   page = Numbered();
   Present();
-  for (int lines : {1, -2, 3}) {
+  const std::pair<int, std::string> steps[] = {
+      {1, "\x1b[2;24r\x1b[24H\n"}, {1, "\r\n"}, {-1, "\x1b[2H\x1bM"}, {-2, "\x1b[2T"}, {3, "\x1b[3S"}};
+  for (const auto& [lines, scroll] : steps) {
     VideoPage before = page;
     for (int r = 2; r <= 24; ++r) {
       const int from = r + lines;
@@ -144,12 +148,16 @@ TEST_F(PresenterTest, ScrollHintsMoveRowsWithTheScrollRegion) {
     }
     const ScrollHint hint{2, 24, lines};
     const std::string out = Present({&hint, 1});
-    const std::string region = "\x1b[2;24r\x1b[" + std::to_string(std::abs(lines)) + (lines > 0 ? "S" : "T") + "\x1b[r";
-    EXPECT_EQ(out.substr(0, region.size()), region) << lines;
+    EXPECT_EQ(out.substr(0, scroll.size()), scroll) << lines;
     // Only the opened rows are drawn.
-    EXPECT_LT(out.size(), region.size() + static_cast<std::size_t>(std::abs(lines)) * 100) << lines;
+    EXPECT_LT(out.size(), scroll.size() + static_cast<std::size_t>(std::abs(lines)) * 100) << lines;
     EXPECT_EQ(term.Page(), Seen(page)) << lines;
   }
+  // A move past the region's bottom is no line feed, which would scroll the rows.
+  Text(page, 23, 1, "x", 0x07);
+  Text(page, 25, 1, "y", 0x07);
+  EXPECT_EQ(Present().find('\n'), std::string::npos);
+  EXPECT_EQ(term.Page(), Seen(page));
 }
 
 TEST_F(PresenterTest, MostlyBlankRowsAreClearedAsOneBand) {
@@ -160,7 +168,7 @@ TEST_F(PresenterTest, MostlyBlankRowsAreClearedAsOneBand) {
     Text(page, r, 1, "#" + std::to_string(r), static_cast<std::uint8_t>(0x40 + r % 16));
   }
   const std::string out = Present();
-  EXPECT_NE(out.find("\x1b[2;24r\x1b[23S\x1b[r"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[2;24r\x1b[23S"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
   EXPECT_EQ(term.Page(), Seen(page));
 }

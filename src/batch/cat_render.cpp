@@ -1,0 +1,167 @@
+#include "batch/cat_render.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/cp437.h"
+#include "document/program_state.h"
+
+namespace tavix::batch {
+namespace {
+
+constexpr int kMarkColumn = 80;
+constexpr char kOverflowMark = '\xF1';
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A short byte string kept in place: a glyph's UTF-8 or an SGR sequence.
+struct Bytes {
+  char data[16] = {};
+  std::uint8_t size = 0;
+};
+
+constexpr std::uint8_t kUnknown = 0xFF;
+
+}  // namespace
+
+// The UTF-8 of every glyph, and the SGR sequence of every change from one attribute (or
+// none, at a line's start) to another, made the first time it is needed.
+struct CatRenderer::Tables {
+  explicit Tables(BlinkMode mode) : blink(mode) {
+    for (int code = 0; code < 256; ++code) {
+      const std::string_view utf8 = Cp437ToUtf8(static_cast<std::uint8_t>(code));
+      std::memcpy(glyphs[code].data, utf8.data(), utf8.size());
+      glyphs[code].size = static_cast<std::uint8_t>(utf8.size());
+      std::memcpy(&glyphWords[code], glyphs[code].data, 4);
+      glyphSizes[code] = glyphs[code].size;
+    }
+    for (Bytes& b : sgr) b.size = kUnknown;
+  }
+
+  const Bytes& Sgr(int last, std::uint8_t next) {
+    Bytes& b = sgr[static_cast<std::size_t>(last + 1) * 256 + next];
+    if (b.size == kUnknown) {
+      std::string text;
+      AppendSgr(text, last < 0 ? std::nullopt : std::optional<std::uint8_t>(last), next, false, blink);
+      std::memcpy(b.data, text.data(), std::min(text.size(), sizeof b.data));
+      b.size = static_cast<std::uint8_t>(text.size());
+    }
+    return b;
+  }
+
+  // Each glyph's UTF-8 in the low bytes of a word, which is stored whole.
+  char* Glyphs(char* out, std::string_view text) const {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Printable ASCII stands for itself, sixteen bytes at a time.
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+      if (_mm_movemask_epi8(printable) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      out += 16;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+      const auto code = static_cast<unsigned char>(text[i]);
+      std::memcpy(out, &glyphWords[code], 4);
+      out += glyphSizes[code];
+    }
+    return out;
+  }
+
+  BlinkMode blink;
+  std::array<Bytes, 256> glyphs;
+  std::array<std::uint32_t, 256> glyphWords;
+  std::array<std::uint8_t, 256> glyphSizes;
+  std::array<Bytes, 257 * 256> sgr;
+};
+
+// The cells of one line as they are drawn: where the bytes go, the column, and the attribute
+// the terminal was left in (none yet).
+struct CatRenderer::Cells {
+  char* out;
+  int col = 1;
+  int last = -1;
+};
+
+CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroDate today)
+    : colourMode_(colourMode), today_(today), tables_(std::make_unique<Tables>(blink)) {}
+
+CatRenderer::~CatRenderer() = default;
+
+char* CatRenderer::Line(std::string_view line, char* out) {
+  const std::uint8_t colour = colour_;
+  if (char* end = Draw(line, out, false)) return end;
+  // The viewer replaces macros before it draws; the few lines that hold one are drawn again.
+  colour_ = colour;
+  replaced_.assign(line);
+  SubstituteMacros(replaced_, macros_, today_);
+  return Draw(replaced_, out, true);
+}
+
+// Writes what fits of `text` before column 80, and the overflow mark when some did not fit.
+bool CatRenderer::Segment(Cells& cells, std::string_view text, std::uint8_t attr) {
+  const bool overflow = cells.col + static_cast<int>(text.size()) > kMarkColumn;
+  const std::size_t n = overflow ? static_cast<std::size_t>(kMarkColumn - cells.col) : text.size();
+  auto put = [&](const Bytes& b) {
+    std::memcpy(cells.out, b.data, sizeof b.data);
+    cells.out += b.size;
+  };
+  if (n > 0) {
+    if (cells.last != attr) put(tables_->Sgr(cells.last, attr));
+    cells.last = attr;
+    cells.out = tables_->Glyphs(cells.out, text.substr(0, n));
+    cells.col += static_cast<int>(n);
+  }
+  if (overflow) {
+    if (cells.last != attrs::kOverflow) put(tables_->Sgr(cells.last, attrs::kOverflow));
+    cells.last = attrs::kOverflow;
+    put(tables_->glyphs[static_cast<unsigned char>(kOverflowMark)]);
+    ++cells.col;
+  }
+  return overflow;
+}
+
+char* CatRenderer::Draw(std::string_view text, char* out, bool macrosDone) {
+  Cells cells{out};
+  const std::size_t size = text.size();
+  auto digit = [&](std::size_t i) { return HexDigit(i < size ? text[i] : '0'); };  // "0" past the end
+  bool drawing = true;  // until the mark is out; codes after it change nothing
+  std::size_t segment = 0, from = 0;
+  while (from < size && (drawing || !macrosDone)) {
+    const void* hit = std::memchr(text.data() + from, '@', size - from);
+    if (hit == nullptr) break;
+    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    from = p + 1;
+    if (p + 1 < size && text[p + 1] == 'X') {
+      const int bg = digit(p + 2), fg = digit(p + 3);
+      if (drawing && bg >= 0 && fg >= 0) {
+        if (p > segment && Segment(cells, text.substr(segment, p - segment), colour_)) drawing = false;
+        colour_ = colourMode_ ? static_cast<std::uint8_t>(bg << 4 | fg) : 0x02;
+        segment = from = std::min(p + 4, size);
+      }
+    } else if (!macrosDone && StartsWithMacro(text.substr(p))) {
+      return nullptr;
+    }
+  }
+  if (drawing && segment < size) Segment(cells, text.substr(segment), colour_);
+  char* at = cells.out;
+  if (cells.col > 1) {
+    std::memcpy(at, "\x1b[0m", 4);
+    at += 4;
+  }
+  *at++ = '\n';
+  return at;
+}
+
+}  // namespace tavix::batch

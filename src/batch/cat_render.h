@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/sgr.h"
+#include "text/macros.h"
+
+namespace tavix::batch {
+
+// Draws document lines as the viewer draws them on a screen row (macros replaced, colour
+// codes turned into colours, cut at column 79 with the overflow mark in column 80), straight
+// to UTF-8 glyphs and SGR colour changes: one pass over each line, no screen in between.
+// The colour state runs on from line to line, as in the viewer.
+class CatRenderer {
+ public:
+  // The most a drawn line can take, however long the line: 80 cells and their colours.
+  static constexpr std::size_t kMaxLineBytes = 2048;
+
+  CatRenderer(bool colourMode, BlinkMode blink, MacroDate today);
+  ~CatRenderer();
+  CatRenderer(const CatRenderer&) = delete;
+  CatRenderer& operator=(const CatRenderer&) = delete;
+
+  // Writes the drawn line and its "\n" at `out`, which has kMaxLineBytes of room; returns
+  // where they end.
+  char* Line(std::string_view line, char* out);
+
+ private:
+  struct Cells;
+  struct Tables;
+  // Nothing when a macro begins somewhere and `macrosDone` is false.
+  char* Draw(std::string_view text, char* out, bool macrosDone);
+  bool Segment(Cells& cells, std::string_view text, std::uint8_t attr);
+
+  bool colourMode_;
+  MacroDate today_;
+  MacroStates macros_;  // as the viewer keeps them; a stream shows no status line
+  std::uint8_t colour_ = 0x07;
+  std::string replaced_;
+  std::unique_ptr<Tables> tables_;
+};
+
+}  // namespace tavix::batch
