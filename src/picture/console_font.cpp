@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace tavix {
 namespace {
@@ -88,19 +89,6 @@ std::optional<ConsoleFont> ParsePsf1(std::string_view b, std::string& error) {
   return PickGlyphs(8, static_cast<int>(height), b.substr(4), count, height, table, error);
 }
 
-// One UTF-8 character at `at`, which moves past it; none for a byte that starts none.
-std::optional<char32_t> Utf8At(std::string_view b, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(b[at++]);
-  const int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-  if (more < 0) return std::nullopt;
-  char32_t cp = more == 0 ? lead : lead & (0x3F >> more);
-  for (int i = 0; i < more; ++i) {
-    if (at >= b.size() || (static_cast<unsigned char>(b[at]) & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (static_cast<unsigned char>(b[at++]) & 0x3F);
-  }
-  return cp;
-}
-
 std::optional<ConsoleFont> ParsePsf2(std::string_view b, std::string& error) {
   if (b.size() < 32) return error = "Damaged PSF2 font", std::nullopt;
   const std::uint64_t headerSize = Le32(b, 8), flags = Le32(b, 12), count = Le32(b, 16), glyphBytes = Le32(b, 20),
@@ -120,8 +108,9 @@ std::optional<ConsoleFont> ParsePsf2(std::string_view b, std::string& error) {
         inSequences = c == 0xFE;
         continue;
       }
-      const std::optional<char32_t> cp = Utf8At(b, at);
-      if (cp && !inSequences) table.emplace(*cp, glyph);
+      const Utf8Step step = NextUtf8(b.substr(at));
+      at += step.length;
+      if (step.valid && !inSequences) table.emplace(step.value, glyph);
     }
   }
   return PickGlyphs(static_cast<int>(width), static_cast<int>(height), b.substr(headerSize), count, glyphBytes, table, error);

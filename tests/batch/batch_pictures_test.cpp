@@ -14,6 +14,7 @@
 #include "dos/faulty_dos.h"
 #include "picture/console_font.h"
 #include "picture/test_fonts.h"
+#include "support/case_name.h"
 #include "support/corpus.h"
 #include "support/picture_reading.h"
 #include "support/signal_cases.h"
@@ -121,6 +122,9 @@ const std::vector<Generated>& GeneratedDocuments() {
 struct GeneratedCase {
   std::size_t document;
   BlinkMode blink;
+  friend void PrintTo(const GeneratedCase& c, std::ostream* os) {
+    *os << GeneratedDocuments()[c.document].name << " " << BlinkOption(c.blink);
+  }
 };
 
 class PicturesOfGenerated : public ::testing::TestWithParam<GeneratedCase> {};
@@ -316,6 +320,7 @@ struct FailureCase {
   std::vector<std::string> args;  // "FONT" stands for the test font
   const char* err;
   std::vector<std::string> made;  // what is in out/ afterwards
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BatchPictureFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -350,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n", {}},
         FailureCase{"BadFont", {"--png", "--font", "junk.psf", "good", "-d", "out"},
                     "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(BatchPictureRuns, AnEmptyFileIsAnEmptyPage) {
   TempDir dir;

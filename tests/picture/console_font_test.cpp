@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "picture/test_fonts.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace tavix {
@@ -20,6 +21,7 @@ struct FontCase {
   MakeBytes bytes;
   int width, height;
   bool gzipped = false;
+  friend void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name << (c.gzipped ? " gzipped" : ""); }
 };
 
 std::vector<FontCase> FontCases() {
@@ -77,6 +79,7 @@ struct BadFont {
   const char* name;
   MakeBytes bytes;
   const char* error;
+  friend void PrintTo(const BadFont& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadFonts : public ::testing::TestWithParam<BadFont> {};
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFont{"Text", [] { return std::string("Hello, world\n"); }, "Not a PSF1, PSF2 or Unifont .hex font"},
         BadFont{"Empty", [] { return std::string(); }, "Not a PSF1, PSF2 or Unifont .hex font"},
         BadFont{"GzipCutShort", [] { return testing::Gzipped(Font()).substr(0, 300); }, "Damaged gzip data"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(ConsoleFonts, OnlyARegularFileIsRead) {
   TempDir dir;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "picture/cell_fixtures.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace tavix {
@@ -66,6 +67,7 @@ TEST(HtmlPage, NeedsNothingElse) {
 }
 
 struct ClassCase {
+  const char* name;
   std::uint8_t attr;
   BlinkMode blink;
   const char* classes;
@@ -78,14 +80,15 @@ TEST_P(HtmlClasses, NameTheColoursThatDifferFromThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HtmlClasses,
-                         ::testing::Values(ClassCase{0x07, BlinkMode::kTerminal, ""},
-                                           ClassCase{0x1F, BlinkMode::kTerminal, "f15 b1"},
-                                           ClassCase{0x70, BlinkMode::kTerminal, "f0 b7"},
-                                           ClassCase{0x87, BlinkMode::kTerminal, "k"},
-                                           ClassCase{0x8E, BlinkMode::kSoft, "f14 k"},
-                                           ClassCase{0x8E, BlinkMode::kIce, "f14 b8"},
-                                           ClassCase{0xFF, BlinkMode::kIce, "f15 b15"},
-                                           ClassCase{0x00, BlinkMode::kTerminal, "f0"}));
+                         ::testing::Values(ClassCase{"ThePagesOwn", 0x07, BlinkMode::kTerminal, ""},
+                                           ClassCase{"BrightWhiteOnBlue", 0x1F, BlinkMode::kTerminal, "f15 b1"},
+                                           ClassCase{"BlackOnGrey", 0x70, BlinkMode::kTerminal, "f0 b7"},
+                                           ClassCase{"BlinkingGrey", 0x87, BlinkMode::kTerminal, "k"},
+                                           ClassCase{"SoftBlink", 0x8E, BlinkMode::kSoft, "f14 k"},
+                                           ClassCase{"IceBackground", 0x8E, BlinkMode::kIce, "f14 b8"},
+                                           ClassCase{"IceWhiteOnWhite", 0xFF, BlinkMode::kIce, "f15 b15"},
+                                           ClassCase{"BlackOnBlack", 0x00, BlinkMode::kTerminal, "f0"}),
+                         testing::CaseName());
 
 TEST(HtmlPage, StopsWritingOnceItsOutputFails) {
   int calls = 0;

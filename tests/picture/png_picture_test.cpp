@@ -7,6 +7,7 @@
 
 #include "picture/cell_fixtures.h"
 #include "picture/test_fonts.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace tavix {
@@ -48,6 +49,7 @@ struct PngCase {
   const char* name;
   int width, height;
   BlinkMode blink;
+  friend void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PngPictures : public ::testing::TestWithParam<PngCase> {};
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PngPictures,
                                            PngCase{"Terminal9x14", 9, 14, BlinkMode::kTerminal},
                                            PngCase{"Ice12x24", 12, 24, BlinkMode::kIce},
                                            PngCase{"Terminal8x8", 8, 8, BlinkMode::kTerminal}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // Past a million rows of pixels, where libpng stops by default.
 TEST(PngPicture, ATallDocumentIsOneTallPicture) {

@@ -49,24 +49,6 @@ struct TestFontShape {
 // glyphs at 0 and 1.
 inline int TestGlyphIndex(int code) { return 2 + (code * 167) % 256; }
 
-inline void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 inline void AppendLe(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -76,8 +58,11 @@ inline void AppendLe(std::string& out, std::uint32_t v, int bytes) {
 inline std::string MakeTestFont(const TestFontShape& shape) {
   const int count = shape.table ? 258 + (shape.psf1 ? 254 : 0) : 256;
   const int glyphBytes = (shape.width + 7) / 8 * shape.height;
+  // What each glyph draws: code points for PSF1, the same in UTF-8 for PSF2.
   std::vector<std::vector<char32_t>> table(static_cast<std::size_t>(count));
+  std::vector<std::string> utf8(static_cast<std::size_t>(count));
   std::vector<std::vector<char32_t>> sequences(static_cast<std::size_t>(count));
+  std::vector<std::string> utf8Sequences(static_cast<std::size_t>(count));
   std::string glyphs(static_cast<std::size_t>(count * glyphBytes), '\x55');
   for (int code = 0; code < 256; ++code) {
     if (std::find(shape.lacking.begin(), shape.lacking.end(), code) != shape.lacking.end()) continue;
@@ -87,6 +72,7 @@ inline std::string MakeTestFont(const TestFontShape& shape) {
     const std::vector<std::uint8_t> g = TestGlyph(code, shape.width, shape.height);
     glyphs.replace(static_cast<std::size_t>(index * glyphBytes), g.size(), std::string(g.begin(), g.end()));
     table[static_cast<std::size_t>(index)].push_back(cp);
+    utf8[static_cast<std::size_t>(index)] += Cp437ToUtf8(static_cast<std::uint8_t>(code));
   }
   if (!shape.table) {
     // Without a table every code has its place: code 0 draws from its own, empty glyph.
@@ -94,7 +80,9 @@ inline std::string MakeTestFont(const TestFontShape& shape) {
     glyphs.replace(0, g.size(), std::string(g.begin(), g.end()));
   }
   sequences[0] = {U'A', 0x0301};
+  utf8Sequences[0] = "A\xCC\x81";
   table[1] = {0x1F600};
+  utf8[1] = "\xF0\x9F\x98\x80";
   std::string out;
   if (shape.psf1) {
     out = "\x36\x04";
@@ -120,11 +108,8 @@ inline std::string MakeTestFont(const TestFontShape& shape) {
   out += glyphs;
   if (shape.table)
     for (int i = 0; i < count; ++i) {
-      for (char32_t cp : table[static_cast<std::size_t>(i)]) AppendUtf8(out, cp);
-      if (!sequences[static_cast<std::size_t>(i)].empty()) {
-        out += '\xFE';
-        for (char32_t cp : sequences[static_cast<std::size_t>(i)]) AppendUtf8(out, cp);
-      }
+      out += utf8[static_cast<std::size_t>(i)];
+      if (!utf8Sequences[static_cast<std::size_t>(i)].empty()) out += '\xFE' + utf8Sequences[static_cast<std::size_t>(i)];
       out += '\xFF';
     }
   return out;

@@ -22,6 +22,7 @@
 
 #include "support/temp_dir.h"
 #include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace tavix::testing {
 
@@ -76,14 +77,6 @@ inline std::string BrowserMissing();
 
 // SGR numbers its colours red, green, blue from bit 0; the PC blue, green, red.
 inline int PcOfAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
-
-inline char32_t PictureUtf8At(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i++]);
-  const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-  char32_t cp = more == 0 ? lead : lead & (0x3F >> more);
-  for (int k = 0; k < more && i < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  return cp;
-}
 
 // Reads the page's cells into a <pre id="tavix-read">: a line a row, each cell
 // "glyph.fg.bg.hidden" in hex ("t" for transparent), and "bad ..." lines for glyphs off the grid.
@@ -226,8 +219,9 @@ inline SeenRows CellsOfCat(std::string_view out) {
       }
       i = end + 1;
     } else {
-      const char32_t glyph = PictureUtf8At(out, i);
-      rows.back().push_back({glyph, kVga[fg], kVga[bg], blink});
+      const Utf8Step step = NextUtf8(out.substr(i));
+      i += step.length;
+      rows.back().push_back({step.value, kVga[fg], kVga[bg], blink});
     }
   }
   rows.pop_back();  // after the last newline
