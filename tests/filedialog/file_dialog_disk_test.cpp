@@ -118,41 +118,6 @@ TEST_F(DialogDiskTest, SixHundredDirectories) {
 
 // The lists as two searches of their own would fill them: every directory search entry with
 // the directory bit (the first 50 after "."), and the first 500 files the pattern finds.
-TEST_F(DialogDiskTest, OneSearchFillsBothListsAsTwoWould) {
-  for (int i = 0; i < 700; ++i) {
-    const std::string n = std::to_string(1000 + i);
-    if (i % 7 == 0) dir.MakeDir("d" + n);
-    dir.Write(i % 3 ? "f" + n + ".txt" : "long file " + n + ".Text", "");
-    if (i % 50 == 0) dir.Write(".hidden" + n, "");
-  }
-  std::filesystem::create_directory_symlink("d1000", "linked dir");
-  std::filesystem::create_symlink("f1001.txt", "linked.txt");
-  std::filesystem::create_symlink("nowhere", "dead.txt");
-  auto found = [&](const std::string& spec, int mask) {
-    std::vector<std::pair<std::string, bool>> all;
-    FindState state;
-    FindEntry entry;
-    for (int e = dos.FindFirst(spec, mask, state, entry); e == 0; e = dos.FindNext(state, entry))
-      all.emplace_back((entry.name + std::string(12, ' ')).substr(0, 12), entry.attr & dosattr::kDirectory);
-    return all;
-  };
-  for (std::string spec : {"*.*", "*.TXT", "F1?2*.*", "LONGFI~1.TEX", "*.", "nodir\\*.*"}) {
-    SCOPED_TRACE(spec);
-    std::vector<std::string> dirs, files;
-    for (auto [name, isDir] : found("*.*", dosattr::kDirectory))
-      if (isDir && (dirs.empty() ? name != ".           " : dirs.size() < 50)) dirs.push_back(name);
-    for (auto [name, isDir] : found(spec, 0))
-      if (!isDir && files.size() < 500) files.push_back(name);
-    std::sort(files.begin(), files.end());
-    spec_ = spec;
-    DialogState& s = Scanned();
-    ASSERT_EQ(s.fileCount, static_cast<int>(files.size()));
-    for (int k = 1; k <= s.fileCount; ++k) EXPECT_EQ(Record(s.files, k), files[k - 1]) << k;
-    ASSERT_EQ(s.dirCount, static_cast<int>(dirs.size()) + 1);
-    for (int k = 1; k < s.dirCount; ++k) EXPECT_EQ(Record(s.dirs, k), dirs[k - 1]) << k;
-  }
-}
-
 TEST_F(DialogDiskTest, TheRootHasNoDots) {
   dos.MakeDir("BBS");
   dos.SetCurrentDir("/");
@@ -218,6 +183,71 @@ TEST_F(DialogDiskTest, AVeryDeepPathKeepsItsTailAndTheFrame) {
   EXPECT_EQ(Row(7, 15, 73), path.substr(path.size() - 59));
   EXPECT_EQ(Char(7, 74), 179);
   EXPECT_EQ(Cwd(), deep.parent_path());
+}
+
+// The scan on the host's file system, which its one search of names and kinds is built for:
+// links, dead links and directory entries that answer their kind without a stat.
+class DialogOnHostTest : public ::testing::Test {
+ protected:
+  DialogState& Scanned(std::string spec) {
+    spec_ = std::move(spec);
+    state_ = std::make_unique<DialogState>(DialogState{con, -1, spec_, kNormal, kHot, field_, 1, -2, 0, -1, -1,
+                                                       lastScan_, pointerShown_});
+    SplitAttr(state_->foreground, state_->background, kNormal);
+    SCANDIR(*state_);
+    return *state_;
+  }
+  static std::string Record(const std::vector<std::uint8_t>& block, int k) {
+    std::string r(12, ' ');
+    GetRecord(block, k, r);
+    return r;
+  }
+
+  testing::TempDir dir;
+  PosixDos dos = dir.Dos();
+  ScriptedBackend backend;
+  Machine machine{backend, dos};
+  Console con{machine};
+
+ private:
+  std::string spec_, lastScan_;
+  std::uint8_t field_ = kField;
+  bool pointerShown_ = false;
+  std::unique_ptr<DialogState> state_;
+};
+
+TEST_F(DialogOnHostTest, OneSearchFillsBothListsAsTwoWould) {
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    if (i % 7 == 0) dir.MakeDir("d" + n);
+    dir.Write(i % 3 ? "f" + n + ".txt" : "long file " + n + ".Text", "");
+    if (i % 50 == 0) dir.Write(".hidden" + n, "");
+  }
+  std::filesystem::create_directory_symlink("d1000", "linked dir");
+  std::filesystem::create_symlink("f1001.txt", "linked.txt");
+  std::filesystem::create_symlink("nowhere", "dead.txt");
+  auto found = [&](const std::string& spec, int mask) {
+    std::vector<std::pair<std::string, bool>> all;
+    FindState state;
+    FindEntry entry;
+    for (int e = dos.FindFirst(spec, mask, state, entry); e == 0; e = dos.FindNext(state, entry))
+      all.emplace_back((entry.name + std::string(12, ' ')).substr(0, 12), entry.attr & dosattr::kDirectory);
+    return all;
+  };
+  for (std::string spec : {"*.*", "*.TXT", "F1?2*.*", "LONGFI~1.TEX", "*.", "nodir\\*.*"}) {
+    SCOPED_TRACE(spec);
+    std::vector<std::string> dirs, files;
+    for (auto [name, isDir] : found("*.*", dosattr::kDirectory))
+      if (isDir && (dirs.empty() ? name != ".           " : dirs.size() < 50)) dirs.push_back(name);
+    for (auto [name, isDir] : found(spec, 0))
+      if (!isDir && files.size() < 500) files.push_back(name);
+    std::sort(files.begin(), files.end());
+    DialogState& s = Scanned(spec);
+    ASSERT_EQ(s.fileCount, static_cast<int>(files.size()));
+    for (int k = 1; k <= s.fileCount; ++k) EXPECT_EQ(Record(s.files, k), files[k - 1]) << k;
+    ASSERT_EQ(s.dirCount, static_cast<int>(dirs.size()) + 1);
+    for (int k = 1; k < s.dirCount; ++k) EXPECT_EQ(Record(s.dirs, k), dirs[k - 1]) << k;
+  }
 }
 
 }  // namespace
