@@ -79,7 +79,8 @@ double ExportOnce(Setup& s) {
 // The writer and the conversion alone, with the lines already cut out.
 double ExportLinesOnce(Setup& s, const std::vector<std::string>& lines) {
   const auto start = Clock::now();
-  if (EXPORT(s.con, "OUT.ANS", kLines, kExportAnsi, [&lines](int n) { return lines[static_cast<std::size_t>(n - 1)]; }) != 0)
+  if (EXPORT(s.con, "OUT.ANS", kLines, kExportAnsi,
+             [&lines](int n) { return lines[static_cast<std::size_t>(n - 1)]; }) != 0)
     std::abort();
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
   std::filesystem::remove("OUT.ANS");

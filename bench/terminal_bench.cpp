@@ -18,7 +18,8 @@ constexpr Cursor kHidden{1, 1, 0x20, 0};
 
 void TextRow(VideoPage& page, int row, int seed) {
   static constexpr std::uint8_t kAttrs[] = {0x07, 0x0E, 0x1F, 0x0A};
-  const std::string text = "Line " + std::to_string(seed) + ": the quick brown fox jumps over the lazy dog, "
+  const std::string text = "Line " + std::to_string(seed) +
+                           ": the quick brown fox jumps over the lazy dog, "
                            "PCBoard @X1F colours and \xb0\xb1\xb2 shades ";
   for (int col = 1; col <= kScreenCols; ++col) {
     page.Char(row, col) = static_cast<std::uint8_t>(text[static_cast<std::size_t>(col - 1) % text.size()]);
@@ -89,7 +90,8 @@ void BM_PresentScroll(benchmark::State& state) {
     bytes += p.Present(next, {&hint, 1}, kHidden).size();
     bytes += p.Present(page, {}, kHidden).size();
   }
-  state.counters["bytes/present"] = benchmark::Counter(static_cast<double>(bytes) / 2, benchmark::Counter::kAvgIterations);
+  state.counters["bytes/present"] =
+      benchmark::Counter(static_cast<double>(bytes) / 2, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PresentScroll);
 
@@ -106,9 +108,10 @@ BENCHMARK(BM_PresentUnchanged);
 int main(int argc, char** argv) {
   const auto [first, next] = ScrollBytes();
   const std::size_t row = NewRowBytes();
-  std::printf("one-line scroll of rows 2-24: %zu bytes, then %zu; the new row alone: %zu bytes; "
-              "overhead %zu then %zu bytes\n",
-              first, next, row, first - std::min(first, row), next - std::min(next, row));
+  std::printf(
+      "one-line scroll of rows 2-24: %zu bytes, then %zu; the new row alone: %zu bytes; "
+      "overhead %zu then %zu bytes\n",
+      first, next, row, first - std::min(first, row), next - std::min(next, row));
   std::printf("unchanged page: %zu bytes (must be 0)\n", UnchangedBytes());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -35,7 +35,8 @@ struct alignas(16) LaneMerge {
 constexpr std::array<LaneMerge, 9> kLaneMerge = [] {
   std::array<LaneMerge, 9> t{};
   for (unsigned n = 0; n <= 8; ++n)
-    for (unsigned j = 0; j < 16; ++j) t[n].order[j] = static_cast<std::uint8_t>(j < n ? j : j + 8 - n < 16 ? j + 8 - n : 0x80);
+    for (unsigned j = 0; j < 16; ++j)
+      t[n].order[j] = static_cast<std::uint8_t>(j < n ? j : j + 8 - n < 16 ? j + 8 - n : 0x80);
   return t;
 }();
 

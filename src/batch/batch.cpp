@@ -106,7 +106,8 @@ class ConvertSink {
  public:
   ConvertSink(Buffered& out, int mode) : out_(out), converter_(mode) { Restart(); }
   void LineData(std::string_view piece) {
-    static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack && LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
+    static_assert(kReadSlack >= LineStream<ConvertSink>::kSlack &&
+                  LineStream<ConvertSink>::kSlack >= LineConverter::kReadSlack);
     // Below flushAt_ a whole converted read block still fits, so pieces always do; a block
     // starts after less than a page left from the last.
     static_assert(Buffered::kCapacity >= Buffered::kPage + kOutBlock + LineConverter::Room(kBlock) + 2);
@@ -260,7 +261,8 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
       case BatchOptions::kCat: failure = cat->File(in); break;
       case BatchOptions::kInfo: failure.error = InfoFile(s, in, report); break;
       case BatchOptions::kFix: failure.error = FixFile(s, in, report); break;
-      case BatchOptions::kPng: case BatchOptions::kHtml: failure = pictures->File(in); break;
+      case BatchOptions::kPng:
+      case BatchOptions::kHtml: failure = pictures->File(in); break;
       case BatchOptions::kNone: break;
     }
     if (failure.error == 0 && !report.empty()) failure = {stdoutOutput.Write(report), std::string(kStandardOutput)};

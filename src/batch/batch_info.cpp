@@ -74,8 +74,8 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
   if (const int error = in.IsStandard() ? InfoOfStream(s, in, v) : InfoOfFile(s, in, v)) return error;
   const EndingFlags& flags = v.ending.flags;
   const SauceRecord& sauce = v.ending.sauce;
-  const std::string sizeText = Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title),
-                    author = Utf8Of(sauce.author), group = Utf8Of(sauce.group);
+  const std::string sizeText = Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title), author = Utf8Of(sauce.author),
+                    group = Utf8Of(sauce.group);
   if (!s.options.json) {
     // Tab-separated, always eleven fields; no field can hold a tab or a line break.
     report = Printable(in.given);
@@ -85,8 +85,8 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
     report += '\n';
     return 0;
   }
-  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) +
-           ",\"date\":" + JsonString(v.date) + ",\"time\":" + JsonString(v.time) + ",\"size\":" + std::to_string(v.size) +
+  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) + ",\"date\":" + JsonString(v.date) +
+           ",\"time\":" + JsonString(v.time) + ",\"size\":" + std::to_string(v.size) +
            ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(v.attributes) +
            ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) + ",\"sauce\":";
   if (sauce.found) {
@@ -114,10 +114,8 @@ FixAction ActionFor(BatchOptions::Fix fix, const EndingFlags& f) {
       return {!f.endOfFile, "added end-of-file mark", "would add end-of-file mark", "has an end-of-file mark"};
     case BatchOptions::kRemoveEof:
       return {f.endOfFile, "removed end-of-file mark", "would remove end-of-file mark", "has no end-of-file mark"};
-    case BatchOptions::kInsertCrLf:
-      return {!f.crLf, "inserted CR/LF", "would insert CR/LF", "ends with CR/LF"};
-    case BatchOptions::kRemoveCrLf:
-      break;
+    case BatchOptions::kInsertCrLf: return {!f.crLf, "inserted CR/LF", "would insert CR/LF", "ends with CR/LF"};
+    case BatchOptions::kRemoveCrLf: break;
   }
   return {f.crLf, "removed CR/LF", "would remove CR/LF", "does not end with CR/LF"};
 }
@@ -142,7 +140,8 @@ int FixFile(Session& s, const Where& in, std::string& report) {
     what = action.wouldDo;
   } else {
     const bool eof = fix == BatchOptions::kAddEof || fix == BatchOptions::kRemoveEof;
-    if (const int failed = eof ? RepairEndOfFile(s.files, s.dos, in.given, flags) : RepairCrLf(s.files, s.dos, in.given, flags))
+    if (const int failed =
+            eof ? RepairEndOfFile(s.files, s.dos, in.given, flags) : RepairCrLf(s.files, s.dos, in.given, flags))
       return failed;
     what = action.done;
   }

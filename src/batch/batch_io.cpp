@@ -23,10 +23,13 @@ constexpr int kSharedFileExists = 58, kSharedDiskFull = 61;
 
 int E1OfErrno(int error) {
   switch (error) {
-    case ENOSPC: case EDQUOT: case EFBIG: return repairerr::kShortWrite;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return repairerr::kShortWrite;
     case EISDIR: return batcherr::kIsDirectory;
     case EPIPE: return batcherr::kBrokenPipe;
-    case EACCES: case EPERM: return doserr::kAccessDenied;
+    case EACCES:
+    case EPERM: return doserr::kAccessDenied;
     case EBADF: return doserr::kInvalidHandle;  // a standard stream the caller closed
     default: return kFirstCritical + criterr::kGeneralFailure;
   }

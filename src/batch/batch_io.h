@@ -31,7 +31,7 @@ inline constexpr std::string_view kStandardInput = "standard input", kStandardOu
 namespace batcherr {
 inline constexpr int kIsDirectory = -101;
 inline constexpr int kNotDirectory = -102;
-inline constexpr int kBrokenPipe = -103;  // the reader of a pipe has gone
+inline constexpr int kBrokenPipe = -103;     // the reader of a pipe has gone
 inline constexpr int kEmptyPicture = -104;   // a PNG of no line
 inline constexpr int kTooTall = -105;        // more lines than a PNG can be high
 inline constexpr int kChanged = -106;        // the file had other lines the second time it was read

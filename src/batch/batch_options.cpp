@@ -53,8 +53,7 @@ std::string Check(const BatchOptions& o) {
     return "-d names each output after its input, and standard input (-) has no name; use -o";
   if (!o.output.empty() && !o.directory.empty()) return "-o and -d exclude each other";
   if (!o.output.empty() && o.files.size() > 1) return "-o takes one FILE; use -d DIR for several";
-  if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1)
-    return "several FILEs need -d DIR";
+  if (converts && o.output.empty() && o.directory.empty() && o.files.size() > 1) return "several FILEs need -d DIR";
   if (o.force && o.output.empty() && o.directory.empty()) return "--force needs -o or -d";
   if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
   if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
@@ -96,17 +95,27 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       return o.error = "option '" + name + "' takes no value", o;
     }
     bool known = true;
-    if (name == "--") optionsDone = true;
-    else if (name == "-h" || name == "--help") o.help = true;
-    else if (name == "--json") o.json = true;
-    else if (name == "--dry-run" || name == "-n") o.dryRun = true;
-    else if (name == "--force" || name == "-f") o.force = true;
-    else if (name == "-m" || name == "--mono") o.mono = true;
-    else if (name == "--no-mouse") {}
-    else if (name == "-o" || name == "--output") o.output = value;
-    else if (name == "-d" || name == "--directory") o.directory = value;
-    else if (name == "--font") o.font = value;
-    else known = false;
+    if (name == "--")
+      optionsDone = true;
+    else if (name == "-h" || name == "--help")
+      o.help = true;
+    else if (name == "--json")
+      o.json = true;
+    else if (name == "--dry-run" || name == "-n")
+      o.dryRun = true;
+    else if (name == "--force" || name == "-f")
+      o.force = true;
+    else if (name == "-m" || name == "--mono")
+      o.mono = true;
+    else if (name == "--no-mouse") {
+    } else if (name == "-o" || name == "--output")
+      o.output = value;
+    else if (name == "-d" || name == "--directory")
+      o.directory = value;
+    else if (name == "--font")
+      o.font = value;
+    else
+      known = false;
     for (const auto& [mode, m] : kModes) {
       if (name != mode) continue;
       if (o.mode != BatchOptions::kNone && o.mode != m) return o.error = "only one mode at a time", o;

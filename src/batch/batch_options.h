@@ -18,11 +18,11 @@ struct BatchOptions {
   bool force = false;
   bool mono = false;
   BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat and the pictures
-  std::string font;       // --font: the console font of --png, when not the default
-  std::string output;     // -o: the one output file
-  std::string directory;  // -d: outputs named after their inputs
+  std::string font;                        // --font: the console font of --png, when not the default
+  std::string output;                      // -o: the one output file
+  std::string directory;                   // -d: outputs named after their inputs
   std::vector<std::string> files;
-  std::string error;      // a usage error, when not empty
+  std::string error;  // a usage error, when not empty
 };
 
 // Whether the arguments ask for a batch mode, so the full screen is not started.

@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/cp437.h"
 #include "document/program_state.h"
+#include "text/cp437.h"
 
 namespace tavix::batch {
 namespace {
@@ -65,7 +65,8 @@ struct CatRenderer::Tables {
     // Printable ASCII stands for itself, sixteen bytes at a time.
     for (; i + 16 <= text.size(); i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+      const __m128i printable =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
       if (_mm_movemask_epi8(printable) != 0xFFFF) break;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
       out += 16;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/sgr.h"
 #include "text/macros.h"
+#include "text/sgr.h"
 
 namespace tavix::batch {
 

@@ -20,10 +20,14 @@ std::string JsonString(std::string_view bytes) {
   while (!bytes.empty()) {
     const Utf8Step step = NextUtf8(bytes);
     const char32_t c = step.value;
-    if (!step.valid) AppendEscape(out, 0xDC00 + c);
-    else if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
-    else if (IsControlCharacter(c) || c == 0x2028 || c == 0x2029) AppendEscape(out, c);
-    else out.append(bytes.substr(0, step.length));
+    if (!step.valid)
+      AppendEscape(out, 0xDC00 + c);
+    else if (c == '"' || c == '\\')
+      out += '\\', out += static_cast<char>(c);
+    else if (IsControlCharacter(c) || c == 0x2028 || c == 0x2029)
+      AppendEscape(out, c);
+    else
+      out.append(bytes.substr(0, step.length));
     bytes.remove_prefix(step.length);
   }
   return out + "\"";

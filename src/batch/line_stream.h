@@ -17,8 +17,9 @@ namespace line_scan {
 #if defined(__SSE2__)
 inline unsigned SpecialMask(const char* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+  const __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 #endif
@@ -26,8 +27,9 @@ inline unsigned SpecialMask(const char* at) {
 #if defined(__SSE2__)
 // SpecialMask with "@" too, for scans that convert codes on the way.
 inline unsigned SpecialOrAtMask(__m128i v) {
-  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')), _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+  const __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')), _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 #endif
@@ -135,7 +137,7 @@ class LineStream {
   }
 
  private:
-  static constexpr bool kFused = kPadded && requires(Sink& s, char* at) {
+  static constexpr bool kFused = kPadded && requires(Sink & s, char* at) {
     s.Converter();
     s.SetCursor(s.EndLineAt(s.Cursor()));
   };
@@ -250,8 +252,8 @@ class LineStream {
   // A suffix that may still turn out not to be text: zeros, or one 1Ah and zeros.
   bool heldEof_ = false;
   std::uint64_t heldZeros_ = 0;
-  bool skipNext_ = false;    // the byte after a CR belongs to no line
-  bool lastWasCr_ = false;   // the last two raw bytes, for the final line-count rule
+  bool skipNext_ = false;   // the byte after a CR belongs to no line
+  bool lastWasCr_ = false;  // the last two raw bytes, for the final line-count rule
   bool lastButOneWasCr_ = false;
   bool lastWasLf_ = false;
 };

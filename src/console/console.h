@@ -10,8 +10,7 @@ namespace tavix {
 
 // The console and DOS services the program calls, all standing on one machine.
 struct Console {
-  explicit Console(Machine& m)
-      : machine(m), screen(m), input(m), files(m.Disk()), drives(m.Disk()), editor(m) {}
+  explicit Console(Machine& m) : machine(m), screen(m), input(m), files(m.Disk()), drives(m.Disk()), editor(m) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

@@ -17,8 +17,7 @@ void DriveServices::SetDrive(std::string_view driveText) {
 void DriveServices::GetDir(std::string& buffer, int& length) {
   length = 0;
   std::string dir;
-  if (buffer.size() < 64 || dos_.GetCurrentDir(0, dir) != doserr::kOk || dos_.CriticalError() != criterr::kNone)
-    return;
+  if (buffer.size() < 64 || dos_.GetCurrentDir(0, dir) != doserr::kOk || dos_.CriticalError() != criterr::kNone) return;
   // A path may be longer than DOS allowed: the buffer grows rather than cut it.
   if (dir.size() > buffer.size()) buffer.resize(dir.size(), ' ');
   std::copy(dir.begin(), dir.end(), buffer.begin());

@@ -18,8 +18,8 @@ std::uint16_t Handle(int handle) { return static_cast<std::uint16_t>(handle); }
 }  // namespace
 
 int MapToSharedCode(int number) {
-  static constexpr int kTable[] = {0,   127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
-                                   74,  53,  64, 58, 61, 67, 62, 80,  81,  82,  83,  84,  73,  85,  86,  87};
+  static constexpr int kTable[] = {0,  127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
+                                   74, 53,  64, 58, 61, 67, 62, 80,  81,  82,  83,  84,  73,  85,  86,  87};
   if (number < 0 || number >= static_cast<int>(std::size(kTable))) return 127;
   return kTable[number];
 }
@@ -229,11 +229,16 @@ void FileServices::FileInfo(std::string_view name, FileInfoRecord& record) {
     return;
   }
   const auto words = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX));
-  record = FileInfoRecord{static_cast<std::uint16_t>(entry.year),   static_cast<std::uint16_t>(entry.month),
-                          static_cast<std::uint16_t>(entry.day),    static_cast<std::uint16_t>(entry.hour),
-                          static_cast<std::uint16_t>(entry.minute), static_cast<std::uint16_t>(entry.second),
+  record = FileInfoRecord{static_cast<std::uint16_t>(entry.year),
+                          static_cast<std::uint16_t>(entry.month),
+                          static_cast<std::uint16_t>(entry.day),
+                          static_cast<std::uint16_t>(entry.hour),
+                          static_cast<std::uint16_t>(entry.minute),
+                          static_cast<std::uint16_t>(entry.second),
                           static_cast<std::uint16_t>(words & 0xFFFF),
-                          static_cast<std::uint16_t>(words >> 16), entry.attr, entry.size};
+                          static_cast<std::uint16_t>(words >> 16),
+                          entry.attr,
+                          entry.size};
 }
 
 std::int32_t FileServices::DriveSize(std::string_view driveText) {

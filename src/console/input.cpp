@@ -22,8 +22,7 @@ const std::vector<Tone>& ToneSequence(int n) {
       {{800, 5}},
       {{1600, 5}},
       {{659, 1}, {523, 1}, {659, 1}, {523, 1}},
-      {{300, 1}, {350, 1}, {400, 1}, {450, 1}, {500, 1}, {550, 1}, {600, 1}, {650, 1}, {700, 1},
-       {750, 1}},
+      {{300, 1}, {350, 1}, {400, 1}, {450, 1}, {500, 1}, {550, 1}, {600, 1}, {650, 1}, {700, 1}, {750, 1}},
       {{1000, 1}, {1100, 1}, {1200, 1}, {1300, 1}, {1400, 1}, {1500, 1}, {1600, 1}, {1700, 1}},
       {{200, 1}, {400, 1}, {800, 1}, {1600, 1}, {3200, 1}, {6400, 1}},
       {{220, 1}, {330, 1}, {440, 1}, {660, 1}, {880, 1}, {1319, 1}, {1760, 1}},
@@ -66,8 +65,10 @@ bool Input::ReadKey(int& ascii, int& scan) {
   ascii = k.ascii;
   scan = k.scan;
   // The enhanced keyboard's readings, made equal to the keypad's.
-  if (k.ascii == 0x35 && k.scan == 0x4C) ascii = 0, scan = 0xFF;
-  else if (k.ascii == 0xE0 && k.scan != 0) ascii = 0;
+  if (k.ascii == 0x35 && k.scan == 0x4C)
+    ascii = 0, scan = 0xFF;
+  else if (k.ascii == 0xE0 && k.scan != 0)
+    ascii = 0;
   return true;
 }
 

@@ -54,8 +54,7 @@ bool StartsWord(const std::string& text, int q) {
 
 }  // namespace
 
-void LineEditor::EditOptions(std::string_view fill, int exitOnOther, int beepOnRefusal,
-                             int beepWhenFull, int fast) {
+void LineEditor::EditOptions(std::string_view fill, int exitOnOther, int beepOnRefusal, int beepWhenFull, int fast) {
   if (!fill.empty()) fill_ = fill.front();
   exitOnOther_ = exitOnOther != 0;
   beepOnRefusal_ = beepOnRefusal != 0;
@@ -77,11 +76,20 @@ void LineEditor::EditKeys(int capitals, int tabExits) {
 // settings it runs with.
 class LineEditor::Session {
  public:
-  Session(LineEditor& editor, std::string& text, int& length, int allowedClasses, int mustFill,
-          std::uint8_t attr, int& exitKey)
-      : m_(editor.m_), editor_(editor), text_(text), length_(length), allowed_(allowedClasses),
-        mustFill_(mustFill != 0), attr_(attr), exitKey_(exitKey), width_(static_cast<int>(text.size())),
-        cursor_(m_.GetCursor()), row_(cursor_.row), col_(cursor_.col) {}
+  Session(LineEditor& editor, std::string& text, int& length, int allowedClasses, int mustFill, std::uint8_t attr,
+          int& exitKey)
+      : m_(editor.m_),
+        editor_(editor),
+        text_(text),
+        length_(length),
+        allowed_(allowedClasses),
+        mustFill_(mustFill != 0),
+        attr_(attr),
+        exitKey_(exitKey),
+        width_(static_cast<int>(text.size())),
+        cursor_(m_.GetCursor()),
+        row_(cursor_.row),
+        col_(cursor_.col) {}
 
   void Run() {
     const std::uint8_t savedStart = cursor_.startLine, savedEnd = cursor_.endLine;
@@ -115,8 +123,10 @@ class LineEditor::Session {
     switch (ascii) {
       case kBackspace:
       case kCtrlBackspace:
-        if (pos_ == 0) Refuse();
-        else DeleteAt(--pos_);
+        if (pos_ == 0)
+          Refuse();
+        else
+          DeleteAt(--pos_);
         return false;
       case kCtrlV:
         m_.Keys().flags ^= kbflag::kInsert;
@@ -253,8 +263,8 @@ class LineEditor::Session {
   bool quick_ = false;   // Ctrl-Q came before this key
 };
 
-void LineEditor::EditLine(std::string& text, int& length, int allowedClasses, int mustFill,
-                          std::uint8_t attr, int& exitKey) {
+void LineEditor::EditLine(std::string& text, int& length, int allowedClasses, int mustFill, std::uint8_t attr,
+                          int& exitKey) {
   exitKey = 0;
   if (text.empty()) return;
   Session(*this, text, length, allowedClasses, mustFill, attr, exitKey).Run();

@@ -22,7 +22,7 @@ class LineEditor {
 
   // The settings of each setting operation by name, for callers that fill only some.
   struct Options {
-    std::string_view fill;  // its first character fills the field past the text; empty keeps the last
+    std::string_view fill;     // its first character fills the field past the text; empty keeps the last
     bool exitOnOther = false;  // an extended key the editor does not use ends the edit
     bool beepOnRefusal = false;
     bool beepWhenFull = false;
@@ -37,8 +37,7 @@ class LineEditor {
     bool tabExits = false;  // Tab and Shift+Tab end the edit
   };
 
-  void EditOptions(std::string_view fill, int exitOnOther, int beepOnRefusal, int beepWhenFull,
-                   int fast);
+  void EditOptions(std::string_view fill, int exitOnOther, int beepOnRefusal, int beepWhenFull, int fast);
   void EditOptions(const Options& o) { EditOptions(o.fill, o.exitOnOther, o.beepOnRefusal, o.beepWhenFull, o.fast); }
   void EditStart(int startColumn, int exitWhenFull);
   void EditStart(const Start& s) { EditStart(s.column, s.exitWhenFull); }
@@ -47,8 +46,7 @@ class LineEditor {
   // Edits `text` (its size is the field's width) at the cursor. On return `length` is the
   // edited content's length and `exitKey` the key that ended the edit (13, 27, 9, the negated
   // scan code of an extended key, or 0 when the field became full or has width 0).
-  void EditLine(std::string& text, int& length, int allowedClasses, int mustFill,
-                std::uint8_t attr, int& exitKey);
+  void EditLine(std::string& text, int& length, int allowedClasses, int mustFill, std::uint8_t attr, int& exitKey);
 
  private:
   class Session;  // one run of EditLine

@@ -58,8 +58,7 @@ int CountLines(std::span<const std::uint8_t> block, std::size_t size) {
 
 std::int32_t LineLength(std::span<const std::uint8_t> block, std::int32_t lastOffset, int n) {
   if (n < 1 || lastOffset < 0) return 0;
-  const auto text =
-      block.first(std::min(static_cast<std::size_t>(lastOffset) + 1, block.size()));
+  const auto text = block.first(std::min(static_cast<std::size_t>(lastOffset) + 1, block.size()));
   const auto line = FindLine(text, n);
   if (!line) return 0;
   const std::size_t end = FindCr(text, line->search);

@@ -25,8 +25,8 @@ std::pair<std::size_t, std::size_t> KeptRange(std::string_view text, bool front,
 
 }  // namespace
 
-void SplitPath(std::string_view path, std::string& drive, int& driveFlag, std::string& dir,
-               int& dirLength, std::string& name, int& nameLength) {
+void SplitPath(std::string_view path, std::string& drive, int& driveFlag, std::string& dir, int& dirLength,
+               std::string& name, int& nameLength) {
   drive.clear();
   dir.clear();
   const std::size_t sep = path.find_last_of("\\:");
@@ -50,8 +50,8 @@ void SplitPath(std::string_view path, std::string& drive, int& driveFlag, std::s
 
 void TrimText(std::string& text, int mode, int& length) {
   const auto [first, last] = KeptRange(text, (mode & 1) != 0, (mode & 2) != 0);
-  std::copy(text.begin() + static_cast<std::ptrdiff_t>(first),
-            text.begin() + static_cast<std::ptrdiff_t>(last), text.begin());
+  std::copy(text.begin() + static_cast<std::ptrdiff_t>(first), text.begin() + static_cast<std::ptrdiff_t>(last),
+            text.begin());
   length = static_cast<int>(last - first);
 }
 

@@ -8,8 +8,8 @@ namespace tavix {
 // Splits a DOS path into drive letter, directory and name. Each output text
 // receives its whole part; the lengths are reported as well. driveFlag is 1
 // when a drive letter was given. A directory that is the root reads "\".
-void SplitPath(std::string_view path, std::string& drive, int& driveFlag, std::string& dir,
-               int& dirLength, std::string& name, int& nameLength);
+void SplitPath(std::string_view path, std::string& drive, int& driveFlag, std::string& dir, int& dirLength,
+               std::string& name, int& nameLength);
 
 // Drops codes 0-32 from the start (mode bit 0) and/or the end (mode bit 1).
 // The kept characters move to the start of `text`, whose size stays the same;

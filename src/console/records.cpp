@@ -74,9 +74,7 @@ void SortRecords(std::span<std::uint8_t> block, int recordLength, int first, int
     }
     return 0;
   };
-  auto swap = [&](long p, long q) {
-    std::swap_ranges(block.data() + p, block.data() + p + len, block.data() + q);
-  };
+  auto swap = [&](long p, long q) { std::swap_ranges(block.data() + p, block.data() + p + len, block.data() + q); };
   const int keyLength = std::max(last - first + 1, 0);
   std::vector<std::uint8_t> pivotKey(static_cast<std::size_t>(keyLength));
   const std::uint8_t* pivot = pivotKey.data();
@@ -108,17 +106,14 @@ void SortRecords(std::span<std::uint8_t> block, int recordLength, int first, int
   }
 }
 
-void SortIndexByInt(std::span<const std::int16_t> integers, std::span<std::int16_t> index,
-                    int count) {
+void SortIndexByInt(std::span<const std::int16_t> integers, std::span<std::int16_t> index, int count) {
   count = std::min({count, kMaxCount, static_cast<int>(index.size())});
   if (count < 2) return;
   auto at = [&](long p) -> std::int16_t& { return index[static_cast<std::size_t>(p - 1)]; };
   // An element number outside the array reads as 0 rather than beyond it.
   auto value = [&](long p) -> int {
     const int k = at(p);
-    return k >= 1 && static_cast<std::size_t>(k) <= integers.size()
-               ? integers[static_cast<std::size_t>(k - 1)]
-               : 0;
+    return k >= 1 && static_cast<std::size_t>(k) <= integers.size() ? integers[static_cast<std::size_t>(k - 1)] : 0;
   };
 
   RangeStack stack({1, count});

@@ -9,8 +9,7 @@ namespace {
 
 // Writes text cell by cell from (row, col); a text longer than its row runs on into the
 // next one, and whatever would fall past the last cell of the page is dropped.
-void WriteCells(VideoPage& page, std::string_view text, int row, int col, std::uint8_t attr,
-                bool withAttr) {
+void WriteCells(VideoPage& page, std::string_view text, int row, int col, std::uint8_t attr, bool withAttr) {
   if (row < 1 || col < 1) return;
   std::size_t off = VideoPage::Offset(row, col);
   for (char c : text) {
@@ -22,15 +21,12 @@ void WriteCells(VideoPage& page, std::string_view text, int row, int col, std::u
 }
 
 bool InPage(int top, int left, int bottom, int right) {
-  return top >= 1 && left >= 1 && bottom <= kScreenRows && right <= kScreenCols && top <= bottom &&
-         left <= right;
+  return top >= 1 && left >= 1 && bottom <= kScreenRows && right <= kScreenCols && top <= bottom && left <= right;
 }
 
 }  // namespace
 
-std::uint8_t MakeAttr(int fg, int bg) {
-  return static_cast<std::uint8_t>((bg & 15) * 16 + (fg & 16) * 8 + (fg & 15));
-}
+std::uint8_t MakeAttr(int fg, int bg) { return static_cast<std::uint8_t>((bg & 15) * 16 + (fg & 16) * 8 + (fg & 15)); }
 
 void SplitAttr(int& fg, int& bg, std::uint8_t attr) {
   bg = (attr >> 4) & 7;
@@ -69,8 +65,7 @@ void Screen::SaveRect(RectBuffer& buffer, int top, int left, int bottom, int rig
   }
 }
 
-void Screen::RestoreRect(const RectBuffer& buffer, int top, int left, int bottom, int right, int,
-                         int) {
+void Screen::RestoreRect(const RectBuffer& buffer, int top, int left, int bottom, int right, int, int) {
   if (!InPage(top, left, bottom, right)) return;
   const std::size_t width = static_cast<std::size_t>(right - left + 1) * 2;
   if (buffer.size() < width * static_cast<std::size_t>(bottom - top + 1)) return;
@@ -150,8 +145,7 @@ void BlankImage(ScreenImage& image, std::uint8_t attr) {
   for (std::size_t i = 0; i < kPageBytes; i += 2) image.bytes[i] = ' ', image.bytes[i + 1] = attr;
 }
 
-void PaintImageAttr(ScreenImage& image, int top, int left, int bottom, int right,
-                    std::uint8_t attr) {
+void PaintImageAttr(ScreenImage& image, int top, int left, int bottom, int right, std::uint8_t attr) {
   top = std::max(top, 1), left = std::max(left, 1);
   bottom = std::min(bottom, kScreenRows), right = std::min(right, kScreenCols);
   for (int r = top; r <= bottom; ++r)

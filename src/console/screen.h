@@ -34,8 +34,7 @@ class Screen {
   void SaveScreen(ScreenImage& image, int page, int fast);
   void RestoreScreen(const ScreenImage& image, int page, int fast);
   void SaveRect(RectBuffer& buffer, int top, int left, int bottom, int right, int page, int fast);
-  void RestoreRect(const RectBuffer& buffer, int top, int left, int bottom, int right, int page,
-                   int fast);
+  void RestoreRect(const RectBuffer& buffer, int top, int left, int bottom, int right, int page, int fast);
   void ScrollUp(int top, int left, int bottom, int right, int lines);
   void ScrollDown(int top, int left, int bottom, int right, int lines);
   void DissolveClear(std::uint8_t attr);
@@ -54,7 +53,6 @@ class Screen {
 // The same writes into a screen image; they touch neither the screen nor the cursor.
 void PutImageText(ScreenImage& image, std::string_view text, int row, int col, std::uint8_t attr);
 void BlankImage(ScreenImage& image, std::uint8_t attr);
-void PaintImageAttr(ScreenImage& image, int top, int left, int bottom, int right,
-                    std::uint8_t attr);
+void PaintImageAttr(ScreenImage& image, int top, int left, int bottom, int right, std::uint8_t attr);
 
 }  // namespace tavix

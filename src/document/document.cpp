@@ -41,7 +41,8 @@ std::int64_t Document::CrBefore(int n) const {
     // The CR that ends line k is the first after the one that ended line k - 1.
     if (cachedCr_ != -1) {
       const std::int64_t from = cachedCr_ < 0 ? 0 : cachedCr_ + 1;
-      const void* cr = from < end ? std::memchr(buffer_.data() + from, '\r', static_cast<std::size_t>(end - from)) : nullptr;
+      const void* cr =
+          from < end ? std::memchr(buffer_.data() + from, '\r', static_cast<std::size_t>(end - from)) : nullptr;
       cachedCr_ = cr ? static_cast<const std::uint8_t*>(cr) - buffer_.data() : -1;
     }
     ++cachedLine_;

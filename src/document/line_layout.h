@@ -21,9 +21,9 @@ struct LineSegment {
 // into colours, cut at column 79.
 struct LineLayout {
   std::vector<LineSegment> segments;
-  bool overflow = false;    // the line went on past column 79: the mark belongs in column 80
+  bool overflow = false;        // the line went on past column 79: the mark belongs in column 80
   bool markBeforeCode = false;  // the text was cut before a colour code, not at the line's end
-  int covered = 0;          // columns from column 1 it covers: 80 with the mark
+  int covered = 0;              // columns from column 1 it covers: 80 with the mark
 };
 
 // Lays out `text` (its macros already replaced) in the colour state `colour`, which the

@@ -29,16 +29,16 @@ struct DialogAttrs {
 
 // The one program state of a run.
 struct ProgramState {
-  ScreenImage dosScreen{};      // the screen as found at start
-  int startRow = 1;             // cursor row at start
+  ScreenImage dosScreen{};  // the screen as found at start
+  int startRow = 1;         // cursor row at start
   char startDrive = 'C';
   std::string startDir = "\\";  // "\" and the start drive's directory
   bool colourAdapter = true;
   bool colourMode = true;
   bool mousePresent = false;
   bool pointerShown = false;
-  std::string fileSpec;         // as typed, later the loaded file's name; shown on the title line
-  std::string openName;         // the name the loader opens, relative to the current directory
+  std::string fileSpec;  // as typed, later the loaded file's name; shown on the title line
+  std::string openName;  // the name the loader opens, relative to the current directory
   std::string workingSpec;
   std::string namePattern = "*.*";
   std::string infoName = "*.*";

@@ -12,10 +12,10 @@ class CursorText;
 // What drawing a line reads and changes.
 struct RenderContext {
   Console& con;
-  ProgramState& state;   // colour-mode flag and print colour
+  ProgramState& state;  // colour-mode flag and print colour
   CursorText& text;
-  Colour& colour;        // the colour state, carried from drawn line to drawn line
-  MacroStates& macros;   // the paging states, kept across lines, pages and loads
+  Colour& colour;       // the colour state, carried from drawn line to drawn line
+  MacroStates& macros;  // the paging states, kept across lines, pages and loads
   MacroDate today;
 };
 

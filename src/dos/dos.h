@@ -40,15 +40,15 @@ inline constexpr int kGeneralFailure = 12;
 
 // DOS attribute bits.
 namespace dosattr {
-inline constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
-                              kDirectory = 0x10, kArchive = 0x20;
+inline constexpr std::uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08, kDirectory = 0x10,
+                              kArchive = 0x20;
 }
 
 // One directory entry as a directory search reports it.
 struct FindEntry {
-  std::string name;          // as DOS shows it: upper case 8.3 name or short alias
+  std::string name;  // as DOS shows it: upper case 8.3 name or short alias
   std::uint8_t attr = 0;
-  std::uint64_t size = 0;  // whole, however large
+  std::uint64_t size = 0;                                              // whole, however large
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time, even seconds
 };
 
@@ -84,8 +84,7 @@ class Dos {
   virtual int Close(std::uint16_t handle) = 0;  // 3Eh
   virtual int Read(std::uint16_t handle, void* buffer, std::uint32_t count, std::uint32_t& got) = 0;
   // 40h. A count of 0 sets the file's length to the current position.
-  virtual int Write(std::uint16_t handle, const void* data, std::uint32_t count,
-                    std::uint32_t& written) = 0;
+  virtual int Write(std::uint16_t handle, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
   // 42h with 64-bit offsets, so that files of any size are reached. method 0 from the start,
   // 1 from the current position, 2 from the end; a position before the start is refused.
   virtual int Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) = 0;
@@ -101,8 +100,7 @@ class Dos {
   virtual int Replace(std::string_view from, std::string_view to) = 0;
 
   // 4Eh / 4Fh. Normal files always match; the mask adds hidden, system and directories.
-  virtual int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state,
-                        FindEntry& found) = 0;
+  virtual int FindFirst(std::string_view spec, std::uint8_t attrMask, FindState& state, FindEntry& found) = 0;
   virtual int FindNext(FindState& state, FindEntry& found) = 0;
   // What the caller of a search reads of each entry; an implementation may leave the rest out.
   enum class FindNeeds {
@@ -117,8 +115,8 @@ class Dos {
     return FindFirst(spec, attrMask, state, found);
   }
 
-  virtual int CurrentDrive() = 0;            // 19h: 0 is A
-  virtual void SelectDrive(int drive) = 0;   // 0Eh: 0 is A; a drive that does not exist changes nothing
+  virtual int CurrentDrive() = 0;           // 19h: 0 is A
+  virtual void SelectDrive(int drive) = 0;  // 0Eh: 0 is A; a drive that does not exist changes nothing
   // 47h: drive 0 is the default drive, 1 is A. The directory without drive and leading backslash.
   virtual int GetCurrentDir(int drive, std::string& dir) = 0;
   virtual int ChangeDir(std::string_view path) = 0;  // 3Bh
@@ -127,8 +125,8 @@ class Dos {
 
   virtual int Version() { return 5; }  // 30h: major version; 3 and later honour sharing modes
 
-  virtual int ExtendedError() = 0;   // 59h: extended error of the last failed call
-  virtual int CriticalError() = 0;   // criterr number noted during the last call, or kNone
+  virtual int ExtendedError() = 0;  // 59h: extended error of the last failed call
+  virtual int CriticalError() = 0;  // criterr number noted during the last call, or kNone
 };
 
 }  // namespace tavix

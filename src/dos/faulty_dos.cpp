@@ -15,8 +15,8 @@ void FaultyDos::ShortWriteNth(int n, std::uint32_t k, int error, int critical) {
 bool FaultyDos::Strike(DosOp op, int& error) {
   const int call = ++calls_[Index(op)];
   critical_ = criterr::kNone;
-  auto fault = std::find_if(faults_.begin(), faults_.end(),
-                            [&](const Fault& f) { return f.op == op && f.call == call; });
+  auto fault =
+      std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) { return f.op == op && f.call == call; });
   injectedLast_ = fault != faults_.end();
   struck_.reset();
   if (!injectedLast_) return false;
@@ -24,8 +24,8 @@ bool FaultyDos::Strike(DosOp op, int& error) {
   error = fault->error;
   critical_ = fault->critical;
   // A call ended by the critical-error path leaves DOS's extended error at 19 + the number.
-  extended_ = fault->critical != criterr::kNone && fault->extended == fault->error ? 19 + fault->critical
-                                                                                     : fault->extended;
+  extended_ =
+      fault->critical != criterr::kNone && fault->extended == fault->error ? 19 + fault->critical : fault->extended;
   faults_.erase(fault);
   return true;
 }

@@ -11,8 +11,22 @@
 namespace tavix {
 
 enum class DosOp {
-  Open, CreateNew, Close, Read, Write, Seek, Delete, FindFirst, FindNext,
-  CurrentDrive, SelectDrive, GetCurrentDir, ChangeDir, DiskSize, CreateTemp, Replace,
+  Open,
+  CreateNew,
+  Close,
+  Read,
+  Write,
+  Seek,
+  Delete,
+  FindFirst,
+  FindNext,
+  CurrentDrive,
+  SelectDrive,
+  GetCurrentDir,
+  ChangeDir,
+  DiskSize,
+  CreateTemp,
+  Replace,
   kCount
 };
 

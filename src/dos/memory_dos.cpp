@@ -280,8 +280,9 @@ int MemoryDos::Seek(std::uint16_t handle, int method, std::int64_t offset, std::
   Handle* h = Slot(handle);
   if (h == nullptr) return Fail(doserr::kInvalidHandle);
   if (method < 0 || method > 2) return Fail(doserr::kInvalidFunction);
-  const std::int64_t base = method == 0 ? 0 : method == 1 ? static_cast<std::int64_t>(h->position)
-                                                          : static_cast<std::int64_t>(h->data->size());
+  const std::int64_t base = method == 0   ? 0
+                            : method == 1 ? static_cast<std::int64_t>(h->position)
+                                          : static_cast<std::int64_t>(h->data->size());
   if (base + offset < 0) return Fail(doserr::kInvalidFunction);
   h->position = position = static_cast<std::uint64_t>(base + offset);
   return doserr::kOk;

@@ -55,7 +55,7 @@ class MemoryDos : public Dos {
   std::optional<std::string> Contents(std::string_view hostPath) const;  // a file's bytes
   bool Exists(std::string_view hostPath) const;
   std::vector<std::string> Names(std::string_view hostPath) const;  // a directory's host names
-  std::string CurrentDir() const;  // as a host path: "/" or "/WORK/Sub"
+  std::string CurrentDir() const;                                   // as a host path: "/" or "/WORK/Sub"
   int OpenHandles() const;
 
   int Open(std::string_view path, std::uint8_t mode, std::uint16_t& handle) override;

@@ -17,10 +17,10 @@ struct MemoryDos::Node {
   Access access;
   Stamp stamp;
   std::map<std::string, std::unique_ptr<Node>> children;  // by host name, in byte order
-  std::map<std::string, std::string> aliases;               // handed out here in this run
-  bool stale = true;                  // the names below no longer match the children
-  std::vector<std::string> listed;    // host names of the files and directories
-  std::vector<std::string> dosNames;  // their DOS names, in the same order
+  std::map<std::string, std::string> aliases;             // handed out here in this run
+  bool stale = true;                                      // the names below no longer match the children
+  std::vector<std::string> listed;                        // host names of the files and directories
+  std::vector<std::string> dosNames;                      // their DOS names, in the same order
 
   bool IsFile() const { return kind == Kind::kFile; }
   bool IsDir() const { return kind == Kind::kDir; }

@@ -33,15 +33,24 @@ int PosixDos::Critical(int number) {
 int PosixDos::FromErrno(int error, IoKind kind) {
   switch (error) {
     case ENOENT: return Fail(doserr::kFileNotFound);
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return Fail(doserr::kPathNotFound);
-    case EMFILE: case ENFILE: return Fail(doserr::kTooManyHandles);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return Fail(doserr::kPathNotFound);
+    case EMFILE:
+    case ENFILE: return Fail(doserr::kTooManyHandles);
     case EBADF: return Fail(kind == IoKind::kLookup ? doserr::kInvalidHandle : doserr::kAccessDenied);
     case EEXIST: return Fail(doserr::kFileExists);
     case EROFS: return kind == IoKind::kWrite ? Critical(criterr::kWriteProtect) : Fail(doserr::kAccessDenied);
     case EIO: return Critical(kind == IoKind::kRead ? criterr::kReadFault : criterr::kWriteFault);
-    case ENXIO: case ENODEV: case ENOMEDIUM: return Critical(criterr::kNotReady);
-    case ENOSPC: case EDQUOT: case EFBIG: case ETIMEDOUT: case ESTALE: case EMEDIUMTYPE:
-      return Critical(criterr::kGeneralFailure);
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return Critical(criterr::kNotReady);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case ETIMEDOUT:
+    case ESTALE:
+    case EMEDIUMTYPE: return Critical(criterr::kGeneralFailure);
     default: return Fail(doserr::kAccessDenied);  // EACCES, EPERM, EISDIR, ETXTBSY and the rest
   }
 }
@@ -96,7 +105,8 @@ int PosixDos::ResolveFile(std::string_view path, Target& target) {
 
 int PosixDos::ResolveDosFile(std::string_view path, Target& target) {
   ParsedPath parsed(path);
-  if (parsed.parts.empty()) return Fail(parsed.absolute || parsed.badDrive ? doserr::kPathNotFound : doserr::kFileNotFound);
+  if (parsed.parts.empty())
+    return Fail(parsed.absolute || parsed.badDrive ? doserr::kPathNotFound : doserr::kFileNotFound);
   std::string dir;
   if (int error = ResolveDir(parsed, parsed.parts.size() - 1, dir)) return error;
   const std::string& last = parsed.parts.back();
@@ -211,7 +221,8 @@ int PosixDos::CreateTemp(std::string_view beside, std::string& name, std::uint16
       // Never more open than the file it is to replace, not even while it is written.
       // The owner and group where the process may set them, else the group alone, else neither.
       const int fd = handles_[handle - kFirstHandle].fd;
-      const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+      const bool owned =
+          ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
       static_cast<void>(owned);
       ::fchmod(fd, st.st_mode & 0777);
     }
@@ -245,8 +256,7 @@ int PosixDos::Delete(std::string_view path) {
   Begin();
   Target target;
   if (int error = ResolveFile(path, target)) return error;
-  if (S_ISDIR(target.st.st_mode) || IsReadOnly(target) || !root_.Holds(target.host))
-    return Fail(doserr::kAccessDenied);
+  if (S_ISDIR(target.st.st_mode) || IsReadOnly(target) || !root_.Holds(target.host)) return Fail(doserr::kAccessDenied);
   if (::unlink(target.host.c_str()) != 0) return FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) cache_.Forget(Parent(target.host));
   return doserr::kOk;

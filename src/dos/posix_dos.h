@@ -17,12 +17,11 @@ struct ParsedPath;
 
 // The DOS personality over POSIX. One drive, C:, is the root: the Linux root unless told
 // otherwise, and nothing outside it is changed (see HostRoot). The current directory is the
-// process's own (the root while that lies outside it). Names show as DOS names (8.3 or ~N aliases); lookups are case-insensitive
-// and also accept a component spelled as its host name, so long names typed by the user work.
-// Only regular files and directories exist: devices, FIFOs and sockets are never listed nor
-// opened.
-// With Linux paths, the batch modes' way, every path is a Linux path opened as given, as cat
-// opens it: no drive, no case folding, no aliases, and a backslash is part of a name.
+// process's own (the root while that lies outside it). Names show as DOS names (8.3 or ~N aliases); lookups are
+// case-insensitive and also accept a component spelled as its host name, so long names typed by the user work. Only
+// regular files and directories exist: devices, FIFOs and sockets are never listed nor opened. With Linux paths, the
+// batch modes' way, every path is a Linux path opened as given, as cat opens it: no drive, no case folding, no aliases,
+// and a backslash is part of a name.
 class PosixDos : public Dos {
  public:
   static constexpr int kFirstHandle = 5;
@@ -75,7 +74,7 @@ class PosixDos : public Dos {
     std::string host;
     std::string name;  // host name of the last component
     struct stat st {};
-    int dirFd = -1;    // an open descriptor of its directory, when the caller has one
+    int dirFd = -1;  // an open descriptor of its directory, when the caller has one
   };
   struct Search;
 

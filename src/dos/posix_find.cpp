@@ -65,8 +65,8 @@ struct PosixDos::Search : FindCursor {
         return true;
       }
       Target target{dirFd >= 0 ? std::string() : Join(dir, e.host), e.host, {}, dirFd};
-      const int looked = dirFd >= 0 ? ::fstatat(dirFd, e.host.c_str(), &target.st, 0)
-                                    : ::stat(target.host.c_str(), &target.st);
+      const int looked =
+          dirFd >= 0 ? ::fstatat(dirFd, e.host.c_str(), &target.st, 0) : ::stat(target.host.c_str(), &target.st);
       if (looked != 0 || !IsFileOrDir(target.st)) continue;
       FindEntry entry = namesOnly ? NameAndKind(e.dos, S_ISDIR(target.st.st_mode), hidden) : MakeEntry(e.dos, target);
       if (!Wanted(entry, attrMask)) continue;

@@ -75,7 +75,8 @@ bool PosixDos::TakeShareLocks(int fd, int access, int share) {
 int PosixDos::LockDescription(int fd, int access, const std::string& host) {
   if (access != 1) return fd;
   int lockFd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (lockFd >= 0 && ::fstat(fd, &a) == 0 && ::fstat(lockFd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return lockFd;
   if (lockFd >= 0) ::close(lockFd);
@@ -120,7 +121,8 @@ int PosixDos::CreateHost(const std::string& host, std::uint16_t& handle) {
   if (slot < 0) return Fail(doserr::kTooManyHandles);
   if (!root_.Holds(host)) return Fail(doserr::kAccessDenied);
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kWrite);
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) cache_.Forget(host::Parent(host));
   handles_[slot] = {fd, -1};
   handle = static_cast<std::uint16_t>(kFirstHandle + slot);

@@ -51,7 +51,8 @@ std::optional<std::string> PosixDos::HostPathOf(std::string_view dosPath) {
 
 std::optional<std::string> PosixDos::SpellingFor(std::string_view linuxPath, std::string_view typed) {
   const std::string named(linuxPath);
-  struct stat st {}, reachedSt {};
+  struct stat st {
+  }, reachedSt{};
   if (::lstat(named.c_str(), &st) != 0) return std::string(typed);  // a DOS name, a pattern or nothing
   const bool entry = ::stat(named.c_str(), &st) == 0 && IsFileOrDir(st);
   // A pattern is a pattern to the viewer, even when a file has that name.

@@ -18,9 +18,7 @@ void ExportCommand(Console& con, ProgramState& state, const Document& doc, int m
   con.screen.SaveRect(saved, 1, 1, 25, 80, 0, 0);
   std::string name;
   int key = 0;
-  ASKOUTPUT(con,
-            mode == kExportAnsi ? " File specification for ANSI output "
-                                : " File specification for ASCII output ",
+  ASKOUTPUT(con, mode == kExportAnsi ? " File specification for ANSI output " : " File specification for ASCII output ",
             name, key);
   if (key == 13) {
     if (int failure = EXPORT(con, name, doc, mode); failure != 0) ExportFailureNotice(con, failure);

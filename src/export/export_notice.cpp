@@ -14,14 +14,12 @@ constexpr int kLeft = 34, kWidth = 36;
 constexpr std::uint8_t kTextAttr = 0x4F;
 constexpr int kEsc = 27;
 
-int Centred(std::string_view text) {
-  return kLeft + std::max(0, kWidth - static_cast<int>(text.size())) / 2;
-}
+int Centred(std::string_view text) { return kLeft + std::max(0, kWidth - static_cast<int>(text.size())) / 2; }
 
 }  // namespace
 
-void ExportNotice(Console& con, std::string_view first, int firstCol, std::string_view second,
-                  int secondCol, int tone) {
+void ExportNotice(Console& con, std::string_view first, int firstCol, std::string_view second, int secondCol,
+                  int tone) {
   RectBuffer under;
   con.screen.SaveRect(under, 1, 1, 25, 80, 0, 0);
   WindowSettings box;

@@ -16,8 +16,7 @@ constexpr int kFirstCritical = 19, kLastCritical = 31;
 
 // E1 errors carry a critical error as 19 + its number; those read as device errors.
 int SharedCode(int e1Error) {
-  if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
-    return MapCriticalToSharedCode(e1Error - kFirstCritical);
+  if (e1Error >= kFirstCritical && e1Error <= kLastCritical) return MapCriticalToSharedCode(e1Error - kFirstCritical);
   if (e1Error == doserr::kFileExists) return kSharedFileExists;
   return MapToSharedCode(e1Error);
 }

@@ -26,15 +26,15 @@ EndingFlags RecordEndingFlagsOf(std::string_view lastThree);
 std::string EndOfFileLabel(const EndingFlags& flags);  // "Remove EOF" or "Add an EOF"
 std::string CrLfLabel(const EndingFlags& flags);       // "Remove CR/LF" or "Insert CR/LF"
 inline constexpr std::string_view kExitLabel = "Exit";
-std::string YesNo(bool flag);                          // "Yes" or " No"
+std::string YesNo(bool flag);  // "Yes" or " No"
 
 // The values of the file details, each in the width it is shown in.
-std::string FormatName(std::string_view name);            // right-aligned in 12, last 12 of longer
-std::string FormatDate(int year, int month, int day);     // MM/DD/YY
-std::string FormatTime(int hour, int minute, int second); // HH:MM:SS
+std::string FormatName(std::string_view name);             // right-aligned in 12, last 12 of longer
+std::string FormatDate(int year, int month, int day);      // MM/DD/YY
+std::string FormatTime(int hour, int minute, int second);  // HH:MM:SS
 // Right-aligned in 12 with a comma between every three digits; a figure that needs more
 // (1,000,000,000 and above) comes out whole and longer.
 std::string FormatSize(std::uint64_t size);
-std::string FormatAttributes(int attr);                   // R H S A, right-aligned in 5
+std::string FormatAttributes(int attr);  // R H S A, right-aligned in 5
 
 }  // namespace tavix

@@ -89,7 +89,8 @@ void RunPanel(Console& con, ProgramState& state) {
     // The details are written again next, and the pointer must not be on the screen then.
     ProgramPointer(con.input, state).Hide();
     Dos& dos = con.machine.Disk();
-    const int error = choice == 1 ? RepairEndOfFile(con.files, dos, name, flags) : RepairCrLf(con.files, dos, name, flags);
+    const int error =
+        choice == 1 ? RepairEndOfFile(con.files, dos, name, flags) : RepairCrLf(con.files, dos, name, flags);
     // After a failure the panel shows the ending as it now is, so the user can try again.
     con.input.PlaySound(error == 0 ? kRepairedTone : kFailureTone);
   }

@@ -33,8 +33,8 @@ int SeekExactly(Dos& dos, int handle, std::int64_t offset) {
 int WriteAll(Dos& dos, int handle, std::string_view bytes) {
   if (bytes.empty()) return 0;  // a write of nothing would cut the file
   std::uint32_t written = 0;
-  const int error = CallError(
-      dos, dos.Write(static_cast<std::uint16_t>(handle), bytes.data(), static_cast<std::uint32_t>(bytes.size()), written));
+  const int error = CallError(dos, dos.Write(static_cast<std::uint16_t>(handle), bytes.data(),
+                                             static_cast<std::uint32_t>(bytes.size()), written));
   if (error != 0) return error;
   return written == bytes.size() ? 0 : repairerr::kShortWrite;
 }

@@ -12,7 +12,7 @@ inline constexpr std::int64_t kSauceSize = 128;
 // record counts comment lines, a "COMNT" block of 64 bytes a line.
 struct SauceRecord {
   bool found = false;
-  std::int64_t markAt = 0;  // where its byte 26 stands: the file's text ends there
+  std::int64_t markAt = 0;           // where its byte 26 stands: the file's text ends there
   std::string title, author, group;  // code page 437, without their padding
 };
 

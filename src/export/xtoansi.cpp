@@ -23,9 +23,12 @@ const std::array<Sgr, 512> kSgr = [] {
     // The head leaves the terminal with exactly this code's blink and intensity: blink and
     // bold are only ever turned off by a reset.
     std::string_view head;
-    if (b >= 8) head = f >= 8 ? "5;1" : "0;5";
-    else if (blinking) head = f >= 8 ? "0;1" : "0;0";
-    else head = f >= 8 ? "1" : "0";
+    if (b >= 8)
+      head = f >= 8 ? "5;1" : "0;5";
+    else if (blinking)
+      head = f >= 8 ? "0;1" : "0;0";
+    else
+      head = f >= 8 ? "1" : "0";
     Sgr& s = table[i];
     auto put = [&s](char c) { s.bytes[s.size++] = c; };
     put('\x1B');

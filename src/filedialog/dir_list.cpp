@@ -32,7 +32,10 @@ struct DirListArgs {
 class DirList {
  public:
   explicit DirList(const DirListArgs& a)
-      : a_(a), visible_(a.bottom - a.top + 1), bar_(a.left + 15), thumb_(a.top + 1),
+      : a_(a),
+        visible_(a.bottom - a.top + 1),
+        bar_(a.left + 15),
+        thumb_(a.top + 1),
         area_{a.top, a.left, a.bottom, a.left + 14} {}
 
   void Run() {
@@ -167,8 +170,8 @@ class DirList {
     std::string record(kRecordLength, ' ');
     for (int k = first_; k <= a_.count && k < first_ + visible_; ++k) {
       GetRecord(a_.records, k, record);
-      a_.con.screen.PrintAt(" " + record + " ", a_.top + (k - first_), a_.left,
-                            k == current_ ? a_.highlight : a_.entry, a_.page, a_.fast);
+      a_.con.screen.PrintAt(" " + record + " ", a_.top + (k - first_), a_.left, k == current_ ? a_.highlight : a_.entry,
+                            a_.page, a_.fast);
     }
     const int t = a_.top + 1 + (a_.bottom - a_.top - 2) * current_ / a_.count;
     const std::string track(1, static_cast<char>(kTrackChar));
@@ -189,17 +192,16 @@ class DirList {
 
 }  // namespace
 
-void DIRLIST(Console& con, int mouse, std::string& name, std::span<const std::uint8_t> records,
-             int count, int& result, int& ascii, int& scan, int top, int left, int bottom,
-             std::uint8_t trackAttr, std::uint8_t entryAttr, std::uint8_t highlightAttr, int page,
-             int fast, bool& pointerShown) {
+void DIRLIST(Console& con, int mouse, std::string& name, std::span<const std::uint8_t> records, int count, int& result,
+             int& ascii, int& scan, int top, int left, int bottom, std::uint8_t trackAttr, std::uint8_t entryAttr,
+             std::uint8_t highlightAttr, int page, int fast, bool& pointerShown) {
   // Nothing to show or choose: leave as Esc would.
   if (count <= 0) {
     name.clear();
     return;
   }
-  const DirListArgs args{con,  mouse, name,      records,  count,      result,        ascii, scan, top,
-                         left, bottom, trackAttr, entryAttr, highlightAttr, page, fast, pointerShown};
+  const DirListArgs args{con,  mouse,  name,      records,   count,         result, ascii, scan,        top,
+                         left, bottom, trackAttr, entryAttr, highlightAttr, page,   fast,  pointerShown};
   DirList(args).Run();
 }
 

@@ -4,9 +4,8 @@
 
 namespace tavix {
 
-void DWINDOW(ScreenImage& image, int top, int left, int bottom, int right, int& style,
-             int foreground, int background, int& explode, int& shadow, int titleColour,
-             std::string& title) {
+void DWINDOW(ScreenImage& image, int top, int left, int bottom, int right, int& style, int foreground, int background,
+             int& explode, int& shadow, int titleColour, std::string& title) {
   BoxLook look;
   look.style = CheckedStyle(style, 4);
   look.foreground = foreground;
@@ -17,8 +16,10 @@ void DWINDOW(ScreenImage& image, int top, int left, int bottom, int right, int& 
   look.titleAttr = TitleAttr(titleColour, background);
   ImageBoxTarget target(image);
   const BoxArea box{top, left, bottom, right};
-  if (explode == 0) ExplodeBox(target, look, box);
-  else DrawBox(target, look, box);
+  if (explode == 0)
+    ExplodeBox(target, look, box);
+  else
+    DrawBox(target, look, box);
   title.clear();
   explode = 0;
   shadow = 0;

@@ -148,8 +148,8 @@ void NameBoxTurn(DialogState& s, const Reading& r) {
   Console& con = s.con;
   const std::string shown = FieldText(s.spec);
   con.screen.PrintAt(shown, 4, 22, s.field, s.page, s.fast);
-  con.screen.PrintAt(Blanks(kFieldCells - static_cast<int>(shown.size())), 4,
-                     22 + static_cast<int>(shown.size()), s.normal, s.page, s.fast);
+  con.screen.PrintAt(Blanks(kFieldCells - static_cast<int>(shown.size())), 4, 22 + static_cast<int>(shown.size()),
+                     s.normal, s.page, s.fast);
   if (r.ascii == 0 || r.ascii == 9) return;
 
   std::string start = r.ascii == 8 ? s.spec.substr(0, s.spec.empty() ? 0 : s.spec.size() - 1)
@@ -267,8 +267,10 @@ bool HandleClick(DialogState& s, Reading& r) {
       return true;
     }
   } else if (row == 22 && col >= 55 && col <= 62) {
-    if (s.focus != kHelpButton) SetFocus(s, kHelpButton);
-    else r.scan = 59;
+    if (s.focus != kHelpButton)
+      SetFocus(s, kHelpButton);
+    else
+      r.scan = 59;
   }
   return false;
 }
@@ -280,8 +282,12 @@ void ElementTurn(DialogState& s, const Reading& r) {
   const bool opens = r.ascii == 32 || r.scan == 80 || r.presses > 0;
   switch (s.focus) {
     case kNameBox: NameBoxTurn(s, r); break;
-    case kFilesBox: if (opens) FilesBoxTurn(s); break;
-    case kDirsBox: if (opens) DirsBoxTurn(s, r); break;
+    case kFilesBox:
+      if (opens) FilesBoxTurn(s);
+      break;
+    case kDirsBox:
+      if (opens) DirsBoxTurn(s, r);
+      break;
     default: break;
   }
 }
@@ -307,9 +313,12 @@ void HandleReading(DialogState& s, Reading r, int fromStep) {
     return;
   }
   if (r.ascii == 13) {
-    if (s.focus <= kOkButton) Accept(s);
-    else if (s.focus == kCancelButton) Cancel(s);
-    else DialogHelp(s);
+    if (s.focus <= kOkButton)
+      Accept(s);
+    else if (s.focus == kCancelButton)
+      Cancel(s);
+    else
+      DialogHelp(s);
     return;
   }
   ElementTurn(s, r);
@@ -326,11 +335,11 @@ void EventLoop(DialogState& s) {
 
 }  // namespace
 
-void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::uint8_t normalAttr,
-                std::uint8_t hotAttr, std::uint8_t& fieldAttr, int frameStyle, int shadow, int page,
-                int fast, int colourFlag, std::string& lastScanSpec, bool& pointerShown) {
-  DialogState s{con,  mouseFlag, specification, normalAttr, hotAttr,      fieldAttr,   frameStyle,
-                shadow, page,    fast,          colourFlag, lastScanSpec, pointerShown};
+void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::uint8_t normalAttr, std::uint8_t hotAttr,
+                std::uint8_t& fieldAttr, int frameStyle, int shadow, int page, int fast, int colourFlag,
+                std::string& lastScanSpec, bool& pointerShown) {
+  DialogState s{con,    mouseFlag, specification, normalAttr, hotAttr,      fieldAttr,   frameStyle,
+                shadow, page,      fast,          colourFlag, lastScanSpec, pointerShown};
   s.mask = specification;
   con.screen.Locate(1, 1);
   con.screen.HideCursor();

@@ -35,8 +35,7 @@ class FileList {
       int length = 0;
       con_.files.FoundName(name, length);
       name.resize(kRecordLength, ' ');
-      if ((con_.files.FoundAttr() & 0x0F) == searchAttr && name[0] != '.')
-        PutRecord(records_, ++count_, name);
+      if ((con_.files.FoundAttr() & 0x0F) == searchAttr && name[0] != '.') PutRecord(records_, ++count_, name);
       con_.files.FindNext(error);
     }
     if (count_ == 0) return false;
@@ -97,8 +96,10 @@ class FileList {
     if (m_.row == kTrackRow && m_.col >= 10 && m_.col <= 51) {
       con_.input.WaitTicks(2);
       // One page a pass: the page moves the thumb, which must not turn this pass round.
-      if (m_.col < thumb_) Move(&FileList::PgUp);
-      else if (m_.col > thumb_) Move(&FileList::PgDn);
+      if (m_.col < thumb_)
+        Move(&FileList::PgUp);
+      else if (m_.col > thumb_)
+        Move(&FileList::PgDn);
       return 0;
     }
     if (m_.row == kTrackRow && m_.col == 9) {
@@ -244,8 +245,8 @@ class FileList {
 
 }  // namespace
 
-void FILELIST(Console& con, std::string& specification, int searchAttr, int& result, int mouse,
-              int page, int fast, std::uint8_t& fieldAttr, int colourFlag, bool& pointerShown) {
+void FILELIST(Console& con, std::string& specification, int searchAttr, int& result, int mouse, int page, int fast,
+              std::uint8_t& fieldAttr, int colourFlag, bool& pointerShown) {
   FileList list(con, specification, mouse, page, fast, pointerShown);
   if (!list.Collect(searchAttr)) {
     specification.clear();

@@ -11,7 +11,7 @@ struct Console;
 // specification is then empty), 1 chosen, 2 Esc or right button, 3 Shift+TAB, 4 TAB, 5 to 9 a
 // click on the name box, the Dirs/Drives box, OK, CANCEL, HELP. Otherwise the file specification
 // holds the highlighted name. At most 1000 matches are kept: the first found.
-void FILELIST(Console& con, std::string& specification, int searchAttr, int& result, int mouse,
-              int page, int fast, std::uint8_t& fieldAttr, int colourFlag, bool& pointerShown);
+void FILELIST(Console& con, std::string& specification, int searchAttr, int& result, int mouse, int page, int fast,
+              std::uint8_t& fieldAttr, int colourFlag, bool& pointerShown);
 
 }  // namespace tavix

@@ -5,8 +5,7 @@
 
 namespace tavix {
 
-void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, const CellArea& list,
-                     ListMouse& m) {
+void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, const CellArea& list, ListMouse& m) {
   if (mouse == 0) {
     m.left = pressLeft;
     m.right = pressRight;

@@ -20,8 +20,7 @@ struct ListMouse {
 };
 
 // Samples the buttons held and the pointer's cell; without a mouse the press counts stand in.
-void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, const CellArea& list,
-                     ListMouse& m);
+void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, const CellArea& list, ListMouse& m);
 
 // Auto-repeat pace: two ticks when the pointer is within `near` cells of the list, else one.
 void WaitForRepeat(Console& con, int distance, int near);

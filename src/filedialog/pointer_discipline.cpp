@@ -10,8 +10,7 @@ void CopyScreenToImage(Console& con, ScreenImage& image, int mouse, bool& shown,
   con.screen.SaveScreen(image, page, fast);
 }
 
-void CopyImageToScreen(Console& con, const ScreenImage& image, int mouse, bool& shown, int page,
-                       int fast) {
+void CopyImageToScreen(Console& con, const ScreenImage& image, int mouse, bool& shown, int page, int fast) {
   PointerHidden hidden(Pointer(con.input, mouse != 0, shown));
   con.screen.RestoreScreen(image, page, fast);
 }

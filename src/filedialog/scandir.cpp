@@ -22,8 +22,7 @@ constexpr int kPathCells = 65;  // columns 9 to 73, the panel's interior
 void BlankBox(DialogState& s, int top, int left, int bottom, int right) {
   int style = 0, explode = 0, shadow = 0;
   std::string title;
-  DWINDOW(s.image, top, left, bottom, right, style, s.foreground, s.background, explode, shadow, 0,
-          title);
+  DWINDOW(s.image, top, left, bottom, right, style, s.foreground, s.background, explode, shadow, 0, title);
 }
 
 // A path too long for the panel shows its end, so the current directory's name stays in view

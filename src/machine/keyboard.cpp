@@ -31,7 +31,7 @@ KeyWord KeyForChar(std::uint8_t ch) {
     default: break;
   }
   if (ch >= 1 && ch <= 26) return {ch, kPrintableScan['a' + ch - 1 - 32]};  // Ctrl+letter
-  if (ch == 0) return {0, 3};                                              // Ctrl+@
+  if (ch == 0) return {0, 3};                                               // Ctrl+@
   if (ch < 32) return {ch, 0};
   return {ch, 0};
 }

@@ -11,16 +11,16 @@ void Machine::PollInput(bool mouse) {
   const bool keysWait = keyboard_.HasKey() || backend_.InputWaiting();
   if (!keysWait || backend_.Now() - lastPresent_ >= kBusyPresentInterval) Present();
   auto pending = [&] {
-    return keyboard_.HasKey() || (mouse && (mouse_.PendingPresses(MouseDriver::kLeft) > 0 ||
-                                            mouse_.PendingPresses(MouseDriver::kRight) > 0));
+    return keyboard_.HasKey() ||
+           (mouse && (mouse_.PendingPresses(MouseDriver::kLeft) > 0 || mouse_.PendingPresses(MouseDriver::kRight) > 0));
   };
   // Settled: the last pass found nothing and changed nothing. Loops redraw unchanged text
   // on such passes, so it is the page itself that is compared, not its version.
   Appearance seen = Seen();
   seen.pageVersion = 0;
   const unsigned held = mouse_.HeldButtons();
-  const bool settled = lastPollFoundNothing_ && held == 0 && lastPollHeld_ == 0 && seen == lastPollSaw_ &&
-                       video_ == lastPollPage_;
+  const bool settled =
+      lastPollFoundNothing_ && held == 0 && lastPollHeld_ == 0 && seen == lastPollSaw_ && video_ == lastPollPage_;
   backend_.Pump(*this, pending() ? Nanos{0} : settled ? Backend::kForever : kSettlingPollInterval);
   lastPollFoundNothing_ = !pending();
   lastPollHeld_ = held;
@@ -33,9 +33,7 @@ void Machine::TakeInput() {
   backend_.Pump(*this, Nanos{0});
 }
 
-std::uint32_t Machine::Ticks() {
-  return static_cast<std::uint32_t>(backend_.Now() / kTick);
-}
+std::uint32_t Machine::Ticks() { return static_cast<std::uint32_t>(backend_.Now() / kTick); }
 
 void Machine::WaitTickChange() {
   Present();

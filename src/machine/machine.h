@@ -47,8 +47,8 @@ struct Appearance {
 class Machine {
  public:
   using Nanos = std::chrono::nanoseconds;
-  static constexpr Nanos kTick{54'925'439};        // 1 / 18.2065 s
-  static constexpr Nanos kRetrace{31'777};         // 1 / 31469 s, one VGA scan line
+  static constexpr Nanos kTick{54'925'439};  // 1 / 18.2065 s
+  static constexpr Nanos kRetrace{31'777};   // 1 / 31469 s, one VGA scan line
   // How long an idle poll blocks while the program is still settling after input (a loop
   // may finish drawing in the passes that find nothing), or while a mouse button is held
   // (the list boxes repeat then). Once a pass has found nothing and changed nothing, a poll
@@ -71,9 +71,7 @@ class Machine {
   }
   const VideoPage& Video() const { return video_; }
   std::uint64_t PageVersion() const { return pageVersion_; }
-  Appearance Seen() const {
-    return {pageVersion_, cursor_, mouse_.PointerVisible(), mouse_.Row(), mouse_.Col()};
-  }
+  Appearance Seen() const { return {pageVersion_, cursor_, mouse_.PointerVisible(), mouse_.Row(), mouse_.Col()}; }
   Cursor& GetCursor() { return cursor_; }
   const Cursor& GetCursor() const { return cursor_; }
   Keyboard& Keys() { return keyboard_; }

@@ -18,10 +18,10 @@ class MouseDriver {
   void Hide();  // function 2
   int X() const { return x_; }
   int Y() const { return y_; }
-  void SetPos(int x, int y);          // function 4, clamped to the limits
-  void SetXLimits(int lo, int hi);    // function 7
-  void SetYLimits(int lo, int hi);    // function 8
-  int TakePresses(Button b);          // function 5: presses since the last call, then cleared
+  void SetPos(int x, int y);        // function 4, clamped to the limits
+  void SetXLimits(int lo, int hi);  // function 7
+  void SetYLimits(int lo, int hi);  // function 8
+  int TakePresses(Button b);        // function 5: presses since the last call, then cleared
   int PendingPresses(Button b) const { return presses_[b]; }
   unsigned HeldButtons() const { return held_; }  // function 3/6 button status: bit 0 left, bit 1 right
 

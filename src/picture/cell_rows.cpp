@@ -28,8 +28,10 @@ const CellRow& CellRows::Draw(std::string line) {
 CellPen PenOf(std::uint8_t attr, BlinkMode blink) {
   CellPen pen{attr & 0x0F, (attr >> 4) & 7, false};
   if (attr & 0x80) {
-    if (blink == BlinkMode::kIce) pen.bg |= 8;
-    else pen.blink = true;
+    if (blink == BlinkMode::kIce)
+      pen.bg |= 8;
+    else
+      pen.blink = true;
   }
   return pen;
 }

@@ -75,7 +75,8 @@ std::optional<ConsoleFont> ParsePsf1(std::string_view b, std::string& error) {
     std::size_t glyph = 0;
     bool inSequences = false;
     for (std::size_t at = 4 + count * height; at + 1 < b.size() && glyph < count; at += 2) {
-      const auto u = static_cast<char32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+      const auto u =
+          static_cast<char32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
       if (u == 0xFFFF) {
         ++glyph;
         inSequences = false;
@@ -113,7 +114,8 @@ std::optional<ConsoleFont> ParsePsf2(std::string_view b, std::string& error) {
       if (step.valid && !inSequences) table.emplace(step.value, glyph);
     }
   }
-  return PickGlyphs(static_cast<int>(width), static_cast<int>(height), b.substr(headerSize), count, glyphBytes, table, error);
+  return PickGlyphs(static_cast<int>(width), static_cast<int>(height), b.substr(headerSize), count, glyphBytes, table,
+                    error);
 }
 
 int HexValue(char c) {

@@ -15,8 +15,9 @@ struct ConsoleFont {
   std::vector<std::uint8_t> bits;  // glyph after glyph, in character-code order
   int BytesPerRow() const { return (width + 7) / 8; }
   const std::uint8_t* GlyphRow(std::uint8_t code, int row) const {
-    return bits.data() + (static_cast<std::size_t>(code) * static_cast<std::size_t>(height) + static_cast<std::size_t>(row)) *
-                             static_cast<std::size_t>(BytesPerRow());
+    return bits.data() +
+           (static_cast<std::size_t>(code) * static_cast<std::size_t>(height) + static_cast<std::size_t>(row)) *
+               static_cast<std::size_t>(BytesPerRow());
   }
   bool Pixel(std::uint8_t code, int x, int y) const { return (GlyphRow(code, y)[x / 8] >> (7 - x % 8)) & 1; }
 };

@@ -43,11 +43,16 @@ std::string Hex(std::uint32_t rgb) {
 std::string Escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -71,7 +76,8 @@ std::string Head(std::string_view title, BlinkMode blink) {
         "@keyframes tavix-blink{50%{color:transparent}}\n"
         "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title) +
-         "</title>\n<style>\n" + css + "</style>\n</head>\n<body>\n"
+         "</title>\n<style>\n" + css +
+         "</style>\n</head>\n<body>\n"
          // A newline straight after <pre> is dropped by the parser, so an empty first line
          // needs this one before it.
          "<pre>\n";

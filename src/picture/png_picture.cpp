@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <csetjmp>
+#include <cstring>
 
 namespace tavix {
 namespace {
@@ -18,7 +18,9 @@ constexpr std::uint32_t kMostHeight = 0x7FFFFFFF;  // PNG's largest dimension
 
 }  // namespace
 
-std::uint64_t PngPicture::MostLines(const ConsoleFont& font) { return kMostHeight / static_cast<std::uint32_t>(font.height); }
+std::uint64_t PngPicture::MostLines(const ConsoleFont& font) {
+  return kMostHeight / static_cast<std::uint32_t>(font.height);
+}
 
 // Runs a step of libpng's. A failure inside jumps back here; a step therefore holds nothing
 // that needs destroying.
@@ -53,8 +55,8 @@ PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t l
     png_set_write_fn(png_, this, OnWrite, OnFlush);
     // A document of many lines is a tall picture; libpng's own guard stops at a million rows.
     png_set_user_limits(png_, kMostHeight, kMostHeight);
-    png_set_IHDR(png_, info_, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png_, info_, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
       const std::uint32_t rgb = VgaColour(i);
@@ -81,7 +83,8 @@ std::array<std::uint32_t, 256> MakeNibbleMasks() {
   for (int bits = 0; bits < 256; ++bits) {
     unsigned char bytes[4];
     for (int k = 0; k < 4; ++k)
-      bytes[k] = static_cast<unsigned char>((bits >> (7 - 2 * k) & 1 ? 0xF0 : 0) | (bits >> (6 - 2 * k) & 1 ? 0x0F : 0));
+      bytes[k] =
+          static_cast<unsigned char>((bits >> (7 - 2 * k) & 1 ? 0xF0 : 0) | (bits >> (6 - 2 * k) & 1 ? 0x0F : 0));
     std::memcpy(&masks[static_cast<std::size_t>(bits)], bytes, 4);
   }
   return masks;

@@ -14,7 +14,7 @@ bool IsFault(int signal) {
 }  // namespace
 
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1,
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
                               SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
   signals.insert(signals.end(), std::begin(kFaults), std::end(kFaults));
   for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) signals.push_back(rt);

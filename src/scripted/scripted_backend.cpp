@@ -79,21 +79,11 @@ bool ScriptedBackend::ApplyDue(Machine& machine, bool idle) {
     script_.pop_front();
     lastApplied_ = now_;
     switch (item.kind) {
-      case Item::kKey:
-        machine.Keys().Push(item.key);
-        return true;
-      case Item::kMove:
-        machine.Mouse().MovedToCell(item.row, item.col);
-        break;
-      case Item::kPress:
-        machine.Mouse().Pressed(item.button);
-        return true;
-      case Item::kRelease:
-        machine.Mouse().Released(item.button);
-        return true;
-      case Item::kStep:
-        item.step(machine);
-        break;
+      case Item::kKey: machine.Keys().Push(item.key); return true;
+      case Item::kMove: machine.Mouse().MovedToCell(item.row, item.col); break;
+      case Item::kPress: machine.Mouse().Pressed(item.button); return true;
+      case Item::kRelease: machine.Mouse().Released(item.button); return true;
+      case Item::kStep: item.step(machine); break;
     }
   }
   return false;

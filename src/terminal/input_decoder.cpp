@@ -46,11 +46,16 @@ std::optional<KeyWord> Resolve(Named key, int fkey, Mods mods) {
     int plain, ctrl;
   };
   static constexpr std::array<Row, 10> kTable = {{
-      {Named::kUp, scan::kUp, 141},          {Named::kDown, scan::kDown, 145},
-      {Named::kLeft, scan::kLeft, scan::kCtrlLeft}, {Named::kRight, scan::kRight, scan::kCtrlRight},
-      {Named::kHome, scan::kHome, 119},      {Named::kEnd, scan::kEnd, scan::kCtrlEnd},
-      {Named::kPgUp, scan::kPgUp, 132},      {Named::kPgDn, scan::kPgDn, 118},
-      {Named::kIns, scan::kIns, 146},        {Named::kDel, scan::kDel, 147},
+      {Named::kUp, scan::kUp, 141},
+      {Named::kDown, scan::kDown, 145},
+      {Named::kLeft, scan::kLeft, scan::kCtrlLeft},
+      {Named::kRight, scan::kRight, scan::kCtrlRight},
+      {Named::kHome, scan::kHome, 119},
+      {Named::kEnd, scan::kEnd, scan::kCtrlEnd},
+      {Named::kPgUp, scan::kPgUp, 132},
+      {Named::kPgDn, scan::kPgDn, 118},
+      {Named::kIns, scan::kIns, 146},
+      {Named::kDel, scan::kDel, 147},
   }};
   for (const Row& r : kTable)
     if (r.key == key) return ext(mods.ctrl ? r.ctrl : r.plain);
@@ -60,15 +65,26 @@ std::optional<KeyWord> Resolve(Named key, int fkey, Mods mods) {
 // CSI n ~ (and rxvt's n ^ and n $): the key numbers of xterm, VTE, rxvt, screen and tmux.
 std::pair<Named, int> TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return {Named::kHome, 0};
+    case 1:
+    case 7: return {Named::kHome, 0};
     case 2: return {Named::kIns, 0};
     case 3: return {Named::kDel, 0};
-    case 4: case 8: return {Named::kEnd, 0};
+    case 4:
+    case 8: return {Named::kEnd, 0};
     case 5: return {Named::kPgUp, 0};
     case 6: return {Named::kPgDn, 0};
-    case 11: case 12: case 13: case 14: case 15: return {Named::kF1, n - 10};
-    case 17: case 18: case 19: case 20: case 21: return {Named::kF1, n - 11};
-    case 23: case 24: return {Named::kF1, n - 12};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return {Named::kF1, n - 10};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return {Named::kF1, n - 11};
+    case 23:
+    case 24: return {Named::kF1, n - 12};
     default: return {Named::kNone, 0};
   }
 }
@@ -82,7 +98,10 @@ std::pair<Named, int> LetterKey(char c) {
     case 'D': return {Named::kLeft, 0};
     case 'H': return {Named::kHome, 0};
     case 'F': return {Named::kEnd, 0};
-    case 'P': case 'Q': case 'R': case 'S': return {Named::kF1, c - 'P' + 1};
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return {Named::kF1, c - 'P' + 1};
     case 'Z': return {Named::kBackTab, 0};
     default: return {Named::kNone, 0};
   }
@@ -159,8 +178,10 @@ void InputDecoder::Poll(Nanos now) {
   discarding_ = false;
   // What is left is one incomplete item. Alone, ESC is the Esc key and ESC O is Alt+O;
   // the rest of a cut-off sequence or character is dropped.
-  if (pending_ == "\x1b") Emit(InputEvent::Key(KeyForChar(27)));
-  else if (pending_ == "\x1bO") Emit(InputEvent::Key(AltKeyFor('O')));
+  if (pending_ == "\x1b")
+    Emit(InputEvent::Key(KeyForChar(27)));
+  else if (pending_ == "\x1bO")
+    Emit(InputEvent::Key(AltKeyFor('O')));
   pending_.clear();
 }
 
@@ -221,8 +242,10 @@ std::size_t InputDecoder::DecodeCsi(std::string_view s) {
     // rxvt ends shifted keys with '$', which is otherwise an intermediate byte.
     if ((c >= 0x40 && c <= 0x7E) || (c == '$' && i > 2)) {
       const std::string_view params = s.substr(2, i - 2);
-      if (!params.empty() && params[0] == '<') SgrMouse(params.substr(1), static_cast<char>(c));
-      else CsiKey(params, static_cast<char>(c));
+      if (!params.empty() && params[0] == '<')
+        SgrMouse(params.substr(1), static_cast<char>(c));
+      else
+        CsiKey(params, static_cast<char>(c));
       return i + 1;
     }
     if (c < 0x20 || c > 0x3F) return i;  // broken off: drop what came so far
@@ -244,7 +267,7 @@ std::size_t InputDecoder::DecodeSs3(std::string_view s) {
     const Mods mods = ParseNumbers(s.substr(2, i - 2), n, count) ? ModsFrom(n[count > 1 ? 1 : 0]) : Mods{};
     if (c == 'M') {
       Emit(InputEvent::Key(KeyForChar(13)));  // keypad Enter
-    } else if (c >= 'a' && c <= 'd') {          // rxvt's Ctrl+arrows
+    } else if (c >= 'a' && c <= 'd') {        // rxvt's Ctrl+arrows
       static constexpr Named kArrows[] = {Named::kUp, Named::kDown, Named::kRight, Named::kLeft};
       Emit(InputEvent::Key(*Resolve(kArrows[c - 'a'], 0, {false, false, true})));
     } else {
@@ -297,10 +320,14 @@ std::size_t InputDecoder::DecodeUtf8(std::string_view s) {
   const auto lead = static_cast<std::uint8_t>(s[0]);
   std::size_t len = 0;
   char32_t cp = 0, min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) len = 2, cp = lead & 0x1F, min = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) len = 3, cp = lead & 0x0F, min = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) len = 4, cp = lead & 0x07, min = 0x10000;
-  else return 1;  // not a lead byte: drop it
+  if (lead >= 0xC2 && lead <= 0xDF)
+    len = 2, cp = lead & 0x1F, min = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    len = 3, cp = lead & 0x0F, min = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    len = 4, cp = lead & 0x07, min = 0x10000;
+  else
+    return 1;  // not a lead byte: drop it
   for (std::size_t i = 1; i < len; ++i) {
     if (i >= s.size()) return 0;
     const auto c = static_cast<std::uint8_t>(s[i]);

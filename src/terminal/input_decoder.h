@@ -15,8 +15,8 @@ namespace tavix {
 struct InputEvent {
   enum class Kind { kKey, kMouseMove, kMousePress, kMouseRelease };
   Kind kind = Kind::kKey;
-  KeyWord key{};                                 // kKey
-  int row = 0, col = 0;                          // kMouseMove: 1-based cell
+  KeyWord key{};                                    // kKey
+  int row = 0, col = 0;                             // kMouseMove: 1-based cell
   MouseDriver::Button button = MouseDriver::kLeft;  // kMousePress, kMouseRelease
 
   static InputEvent Key(KeyWord k) { return {Kind::kKey, k, 0, 0, MouseDriver::kLeft}; }

@@ -153,7 +153,8 @@ std::optional<std::uint8_t> Presenter::EraseColourFor(const VideoPage& picture, 
   if (!traits_.colourErase || traits_.cols != kScreenCols) return std::nullopt;
   std::optional<std::uint8_t> best;
   std::size_t bestCost = 0;
-  for (std::optional<std::uint8_t> attr : {sgr_, std::optional(picture.Attr(row, 1)), std::optional(picture.Attr(row, kScreenCols))}) {
+  for (std::optional<std::uint8_t> attr :
+       {sgr_, std::optional(picture.Attr(row, 1)), std::optional(picture.Attr(row, kScreenCols))}) {
     if (!attr || !Erasable(*attr)) continue;
     Presenter trial = *this;
     std::string bytes;
@@ -211,9 +212,11 @@ std::optional<Presenter::Fill> Presenter::PlanFill(const VideoPage& picture, boo
       whole += gain;
       if (run <= 0) run = 0, runTop = row;
       run += gain;
-      if (row > runTop && run - bandCost > bestGain) bestGain = run - bandCost, best = Fill{runTop, row, std::uint8_t(attr)};
+      if (row > runTop && run - bandCost > bestGain)
+        bestGain = run - bandCost, best = Fill{runTop, row, std::uint8_t(attr)};
     }
-    if (CanFillWholeTerminal() && whole - pageCost > bestGain) bestGain = whole - pageCost, best = Fill{1, kScreenRows, std::uint8_t(attr)};
+    if (CanFillWholeTerminal() && whole - pageCost > bestGain)
+      bestGain = whole - pageCost, best = Fill{1, kScreenRows, std::uint8_t(attr)};
   }
   return best;
 }
@@ -270,7 +273,8 @@ void Presenter::Erase(const VideoPage& picture, int row, int col, int count, std
   // An erase to the end of the line would reach past the page on a wider terminal.
   const bool toTerminalEdge = col + count > kScreenCols && traits_.cols == kScreenCols;
   out += toTerminalEdge ? std::string("\x1b[K") : Csi(count, 'X');
-  for (int c = col; c < col + count; ++c) shadow_[Index(row, c)] = Cell{picture.Char(row, c), picture.Attr(row, c), true};
+  for (int c = col; c < col + count; ++c)
+    shadow_[Index(row, c)] = Cell{picture.Char(row, c), picture.Attr(row, c), true};
 }
 
 std::string Presenter::Move(int row, int col) const {
@@ -310,8 +314,10 @@ void Presenter::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr, st
   out += Cp437ToUtf8(ch);
   shadow_[Index(row, col)] = Cell{ch, attr, true};
   // Without autowrap the cursor stays on the last column; keep only the row to be safe.
-  if (col == kScreenCols) curCol_ = 0;
-  else ++curCol_;
+  if (col == kScreenCols)
+    curCol_ = 0;
+  else
+    ++curCol_;
 }
 
 void Presenter::PlaceCursor(const Cursor& cursor, std::string& out) {

@@ -21,7 +21,8 @@ std::string SizeNotice(TerminalSize size) {
   const std::string_view text = "Tavix needs at least 80x25";
   std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
   if (size.rows < 1 || size.cols < 1) return out;
-  const std::string_view shown = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(size.cols)));
+  const std::string_view shown =
+      text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(size.cols)));
   const int col = 1 + (size.cols - static_cast<int>(shown.size())) / 2;
   out += "\x1b[" + std::to_string((size.rows + 1) / 2) + ";" + std::to_string(col) + "H";
   out += shown;
@@ -88,7 +89,8 @@ void TerminalBackend::Finish(const VideoPage& page, int firstRow, int lastRow) {
   tty_.Restore();
   if (firstRow <= 0 || gone_) return;
   std::string out;
-  for (int row = firstRow; row <= std::min(lastRow, kScreenRows); ++row) out += RowText(page, row, options_.truecolor, options_.blink);
+  for (int row = firstRow; row <= std::min(lastRow, kScreenRows); ++row)
+    out += RowText(page, row, options_.truecolor, options_.blink);
   Write(out);
 }
 
@@ -129,8 +131,10 @@ void TerminalBackend::HandleResize(Machine& machine) {
   if (size) presenter_.Resize(size->rows, size->cols);
   presenter_.FullRedraw();
   shown_.reset();
-  if (tooSmall_) Write(SizeNotice(size.value_or(TerminalSize{})));
-  else Present(machine);
+  if (tooSmall_)
+    Write(SizeNotice(size.value_or(TerminalSize{})));
+  else
+    Present(machine);
 }
 
 void TerminalBackend::ReadInput(Machine& machine, Nanos wait) {
@@ -141,8 +145,10 @@ void TerminalBackend::ReadInput(Machine& machine, Nanos wait) {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buf[4096];
     const ssize_t n = read(options_.inFd, buf, sizeof buf);
-    if (n > 0) decoder_.Feed({buf, static_cast<std::size_t>(n)}, Now());
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) gone_ = true;
+    if (n > 0)
+      decoder_.Feed({buf, static_cast<std::size_t>(n)}, Now());
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      gone_ = true;
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tavix {
@@ -47,8 +47,10 @@ void DrainUntilReply(int in, int limitMs) {
       state = c == '[' ? kParams : kNone;
     } else if (state == kParams || state == kParamsWithSemicolon) {
       if (c == 'R' && state == kParamsWithSemicolon) return;
-      if (c == ';') state = kParamsWithSemicolon;
-      else if (!((c >= '0' && c <= '9') || c == '?')) state = kNone;
+      if (c == ';')
+        state = kParamsWithSemicolon;
+      else if (!((c >= '0' && c <= '9') || c == '?'))
+        state = kNone;
     }
   }
 }

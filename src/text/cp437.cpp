@@ -51,8 +51,7 @@ struct Encoded {
 
 constexpr Encoded Encode(char16_t cp) {
   if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
-  if (cp < 0x800)
-    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  if (cp < 0x800) return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
   return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
            static_cast<char>(0x80 | (cp & 0x3F))},
           3};

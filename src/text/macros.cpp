@@ -35,8 +35,7 @@ constexpr std::array<Macro, 10> kMacros{{
 
 // MM-DD-YY.
 std::string DateText(const MacroDate& date) {
-  return TwoDigitField(date.month) + "-" + TwoDigitField(date.day) + "-" +
-         TwoDigitField(date.year);
+  return TwoDigitField(date.month) + "-" + TwoDigitField(date.day) + "-" + TwoDigitField(date.year);
 }
 
 }  // namespace

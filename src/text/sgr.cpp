@@ -21,8 +21,8 @@ void AppendParam(std::string& out, bool& first, const std::string& p) {
 
 std::string Rgb(int base, int pc) {
   std::uint32_t c = kVgaPalette[pc];
-  return std::to_string(base) + ";2;" + std::to_string(c >> 16) + ";" +
-         std::to_string((c >> 8) & 0xFF) + ";" + std::to_string(c & 0xFF);
+  return std::to_string(base) + ";2;" + std::to_string(c >> 16) + ";" + std::to_string((c >> 8) & 0xFF) + ";" +
+         std::to_string(c & 0xFF);
 }
 
 std::string Foreground(int fg, bool truecolor) {
@@ -45,8 +45,10 @@ struct Pen {
 Pen PenOf(std::uint8_t attr, BlinkMode mode) {
   Pen pen{attr & 0x0F, (attr >> 4) & 7, false};
   if (attr & 0x80) {
-    if (mode == BlinkMode::kIce) pen.bg |= 8;
-    else if (mode == BlinkMode::kTerminal) pen.blink = true;
+    if (mode == BlinkMode::kIce)
+      pen.bg |= 8;
+    else if (mode == BlinkMode::kTerminal)
+      pen.blink = true;
   }
   return pen;
 }
@@ -62,8 +64,7 @@ std::optional<BlinkMode> BlinkModeNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor,
-               BlinkMode mode) {
+void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor, BlinkMode mode) {
   const Pen to = PenOf(next, mode);
   const std::optional<Pen> from = last ? std::optional<Pen>(PenOf(*last, mode)) : std::nullopt;
   if (from && *from == to) return;

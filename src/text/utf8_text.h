@@ -10,7 +10,7 @@ namespace tavix {
 // surrogate, a value above U+10FFFF, a sequence cut short).
 struct Utf8Step {
   bool valid = false;
-  char32_t value = 0;     // the character, or the byte when not valid
+  char32_t value = 0;  // the character, or the byte when not valid
   std::size_t length = 1;
 };
 Utf8Step NextUtf8(std::string_view bytes);  // `bytes` is not empty

@@ -25,8 +25,7 @@ std::string Shown(std::string_view text) {
 
 std::string UnixPathToDos(std::string_view path) {
   const bool dosForm = path.find('\\') != std::string_view::npos ||
-                       (path.size() >= 2 && path[1] == ':' &&
-                        ((path[0] | 32) >= 'a' && (path[0] | 32) <= 'z'));
+                       (path.size() >= 2 && path[1] == ':' && ((path[0] | 32) >= 'a' && (path[0] | 32) <= 'z'));
   std::string out(path);
   if (dosForm) return out;
   for (char& c : out)
@@ -56,12 +55,16 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
         cl.error = "unknown blink mode '" + mode + "' (terminal, soft, ice)";
         return cl;
       }
-      if (a == "--") optionsDone = true;
-      else if (a == "-h" || a == "--help") cl.action = LinuxCommandLine::kHelp;
+      if (a == "--")
+        optionsDone = true;
+      else if (a == "-h" || a == "--help")
+        cl.action = LinuxCommandLine::kHelp;
       else if (a == "--version") {
         if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
-      } else if (a == "--no-mouse") cl.noMouse = true;
-      else if (a == "-m" || a == "--mono") option = "/M";
+      } else if (a == "--no-mouse")
+        cl.noMouse = true;
+      else if (a == "-m" || a == "--mono")
+        option = "/M";
       else {
         cl.action = LinuxCommandLine::kUsageError;
         cl.error = "unknown option '" + a + "' (try --help)";

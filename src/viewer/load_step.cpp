@@ -6,9 +6,7 @@
 
 namespace tavix {
 
-RenderContext Tavix::Render() {
-  return RenderContext{con_, state_, text_, view_.colour, macros_, today_};
-}
+RenderContext Tavix::Render() { return RenderContext{con_, state_, text_, view_.colour, macros_, today_}; }
 
 void Tavix::DrawLine(int n, int row) {
   state_.printColour = view_.colour;
@@ -69,9 +67,12 @@ void Tavix::ShowLoadFailure(int code) {
   std::string message;
   if (code == 7 || code == 14) message = "Not enough memory for file!";
   // The way to a file too large for the viewer, for when the shell is back.
-  if (code == 14) endNote_ = "too large to view; `tavix --cat FILE | less -R` shows a file of any size";
-  else if (code == 62) message = "File is empty!";
-  else message = ErrorText(code);
+  if (code == 14)
+    endNote_ = "too large to view; `tavix --cat FILE | less -R` shows a file of any size";
+  else if (code == 62)
+    message = "File is empty!";
+  else
+    message = ErrorText(code);
 
   int titleRow = 1;
   if (state_.direct) {

@@ -25,8 +25,7 @@ Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), today_(T
 ProgramEnd Tavix::Run(std::string_view commandTail) {
   try {
     StartUp(commandTail);
-    if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() &&
-        con_.files.FileExists(state_.openName)) {
+    if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() && con_.files.FileExists(state_.openName)) {
       state_.direct = true;
     } else {
       ChooseFile();
@@ -142,9 +141,9 @@ void Tavix::ChooseFile() {
   }
   state_.infoName = state_.namePattern;
   constexpr int kPage = 0, kWriteDirectly = -1;
-  FILEDIALOG(con_, state_.mousePresent ? -1 : 0, state_.infoName, state_.dialog.normal,
-             state_.dialog.hot, state_.dialog.field, frame::kSingle, shadow::kGreyLowerLeft, kPage,
-             kWriteDirectly, state_.colourAdapter ? -1 : 0, state_.namePattern, state_.pointerShown);
+  FILEDIALOG(con_, state_.mousePresent ? -1 : 0, state_.infoName, state_.dialog.normal, state_.dialog.hot,
+             state_.dialog.field, frame::kSingle, shadow::kGreyLowerLeft, kPage, kWriteDirectly,
+             state_.colourAdapter ? -1 : 0, state_.namePattern, state_.pointerShown);
   if (state_.infoName.empty()) {
     con_.screen.DissolveClear(0x07);
     con_.screen.Locate(1, 1);

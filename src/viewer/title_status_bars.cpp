@@ -20,10 +20,14 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& length) {
   if (lead < 0x80) return lead;
   std::size_t n = 0;
   char32_t cp = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2, cp = lead & 0x1F, least = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3, cp = lead & 0x0F, least = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4, cp = lead & 0x07, least = 0x10000;
-  else return std::nullopt;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    n = 2, cp = lead & 0x1F, least = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    n = 3, cp = lead & 0x0F, least = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    n = 4, cp = lead & 0x07, least = 0x10000;
+  else
+    return std::nullopt;
   if (s.size() < n) return std::nullopt;
   for (std::size_t i = 1; i < n; ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -37,7 +41,8 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& length) {
 
 // The capital of a Latin-1 or Greek small letter; others are their own.
 char32_t Capital(char32_t cp) {
-  if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) || (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2))
+  if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) ||
+      (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2))
     return cp - 0x20;
   return cp;
 }

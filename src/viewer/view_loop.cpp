@@ -1,19 +1,19 @@
 // The view loop: the prompt, one key or click, one command, and the ways out.
 #include "console/console.h"
-#include "machine/keyboard.h"
 #include "export/export_command.h"
 #include "export/file_info_panel.h"
 #include "export/xtoansi.h"
+#include "machine/keyboard.h"
 #include "viewer/quick_help.h"
-#include "viewer/title_status_bars.h"
 #include "viewer/tavix.h"
+#include "viewer/title_status_bars.h"
 
 namespace tavix {
 namespace {
 
 // Key codes of the commands: scan codes for the moving keys, ASCII for the letters.
-constexpr int kUp = scan::kUp, kDown = scan::kDown, kPgUp = scan::kPgUp, kPgDn = scan::kPgDn,
-              kHome = scan::kHome, kEnd = scan::kEnd;
+constexpr int kUp = scan::kUp, kDown = scan::kDown, kPgUp = scan::kPgUp, kPgDn = scan::kPgDn, kHome = scan::kHome,
+              kEnd = scan::kEnd;
 constexpr int kEsc = 27;
 constexpr int kOutsideMap = 77;
 
@@ -201,9 +201,7 @@ void Tavix::ViewLoop() {
         HidePointer();
         ExportCommand(con_, state_, document_, upper == 'A' ? kExportAnsi : kExportAscii);
         break;
-      case 'D':
-        ChooseAnother();
-        return;
+      case 'D': ChooseAnother(); return;
       case 'C':
         HidePointer();
         FileInfoCommand(con_, state_);

@@ -6,12 +6,12 @@ namespace tavix {
 
 // Which document lines are on the screen, and what drawing carries from line to line.
 struct ViewState {
-  int first = 1;          // F: the line on row 2
-  int last = 0;           // L: the line on the last used row
-  int count = 0;          // N
-  Colour colour{7, 0};    // the colour the next text is drawn in
-  int lastRefused = 0;    // key code of the most recently refused key
-  int mouseColumn = 0;    // status-line column of the latest click
+  int first = 1;        // F: the line on row 2
+  int last = 0;         // L: the line on the last used row
+  int count = 0;        // N
+  Colour colour{7, 0};  // the colour the next text is drawn in
+  int lastRefused = 0;  // key code of the most recently refused key
+  int mouseColumn = 0;  // status-line column of the latest click
 };
 
 }  // namespace tavix

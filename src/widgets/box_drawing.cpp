@@ -52,10 +52,9 @@ void DrawShadow(BoxTarget& target, int shadow, BoxArea b) {
     target.Paint(b.top, b.right + 2, b.bottom + 2, b.right + 3, attr);
     target.Paint(b.bottom + 2, b.left + 1, b.bottom + 2, b.right + 2, attr);
   } else {
-    for (int r = b.top; r <= b.bottom + 1; ++r)
-      ClippedText(target, std::string(2, kShade), r, b.left - 3, attr);
-    ClippedText(target, std::string(static_cast<std::size_t>(b.right - b.left + 3), kShade),
-                b.bottom + 2, b.left - 3, attr);
+    for (int r = b.top; r <= b.bottom + 1; ++r) ClippedText(target, std::string(2, kShade), r, b.left - 3, attr);
+    ClippedText(target, std::string(static_cast<std::size_t>(b.right - b.left + 3), kShade), b.bottom + 2, b.left - 3,
+                attr);
   }
 }
 
@@ -67,8 +66,7 @@ int CheckedStyle(int& style, int highest) {
 }
 
 std::uint8_t TitleAttr(int titleColour, int background) {
-  return titleColour < 32 ? MakeAttr(titleColour, background)
-                          : static_cast<std::uint8_t>(titleColour);
+  return titleColour < 32 ? MakeAttr(titleColour, background) : static_cast<std::uint8_t>(titleColour);
 }
 
 void DrawBox(BoxTarget& target, const BoxLook& look, BoxArea b) {
@@ -102,8 +100,7 @@ void ExplodeBox(BoxTarget& target, const BoxLook& look, BoxArea box) {
     if (box.bottom > cur.bottom) ++cur.bottom;
     DrawBox(target, look, cur);
     target.AfterStep();
-  } while (cur.left != box.left || cur.right != box.right || cur.top != box.top ||
-           cur.bottom != box.bottom);
+  } while (cur.left != box.left || cur.right != box.right || cur.top != box.top || cur.bottom != box.bottom);
 }
 
 }  // namespace tavix

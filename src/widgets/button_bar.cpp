@@ -25,12 +25,14 @@ Brackets BracketsFor(int style) {
 
 class Bar {
  public:
-  Bar(Console& con, WindowDescriptor& d, const ButtonTable& buttons,
-      const std::vector<std::string>& labels)
-      : con_(con), d_(d), buttons_(buttons), labels_(labels),
-        count_(std::min({buttons[0][0], static_cast<int>(buttons.size()) - 1,
-                         static_cast<int>(labels.size())})),
-        brackets_(BracketsFor(buttons[0][1])), frameAttr_(MakeAttr(d[6], d[7])),
+  Bar(Console& con, WindowDescriptor& d, const ButtonTable& buttons, const std::vector<std::string>& labels)
+      : con_(con),
+        d_(d),
+        buttons_(buttons),
+        labels_(labels),
+        count_(std::min({buttons[0][0], static_cast<int>(buttons.size()) - 1, static_cast<int>(labels.size())})),
+        brackets_(BracketsFor(buttons[0][1])),
+        frameAttr_(MakeAttr(d[6], d[7])),
         mouse_(d[0] != 0) {}
 
   int Count() const { return count_; }
@@ -62,8 +64,8 @@ class Bar {
     SortFocusOrder();
     con_.screen.RestoreScreen(compose, d_[11], d_[12]);
     const int pad = std::max((d_[4] - d_[2] - 44) / 2, 0);
-    con_.screen.PrintAt(std::string(static_cast<std::size_t>(pad), ' ') + kHelp, d_[1], d_[2] + 1,
-                        frameAttr_, d_[11], d_[12]);
+    con_.screen.PrintAt(std::string(static_cast<std::size_t>(pad), ' ') + kHelp, d_[1], d_[2] + 1, frameAttr_, d_[11],
+                        d_[12]);
     pointer.Show();
     focus_ = 0;
     PlaceCursor();
@@ -85,8 +87,10 @@ class Bar {
       }
       if (order_.empty()) continue;
       const int n = static_cast<int>(order_.size());
-      if (ascii == kTab) MoveFocus((focus_ + 1) % n);
-      else if (ascii == 0 && scan == kShiftTabScan) MoveFocus((focus_ + n - 1) % n);
+      if (ascii == kTab)
+        MoveFocus((focus_ + 1) % n);
+      else if (ascii == 0 && scan == kShiftTabScan)
+        MoveFocus((focus_ + n - 1) % n);
     }
   }
 
@@ -103,8 +107,7 @@ class Bar {
     const char start = d_[5] == 0 ? '\xC4' : doubleSides ? '\xC7' : '\xC3';
     const char end = d_[5] == 0 ? '\xC4' : doubleSides ? '\xB6' : '\xB4';
     const auto width = static_cast<std::size_t>(std::max(d_[4] - d_[2] + 1, 0));
-    PutImageText(compose, start + std::string(width, '\xC4') + end, d_[3] - 1, d_[2] - 1,
-                 frameAttr_);
+    PutImageText(compose, start + std::string(width, '\xC4') + end, d_[3] - 1, d_[2] - 1, frameAttr_);
   }
 
   void SortFocusOrder() {
@@ -161,8 +164,8 @@ class Bar {
 
 }  // namespace
 
-void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons,
-               const std::vector<std::string>& labels, int& result, bool& pointerShown) {
+void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons, const std::vector<std::string>& labels,
+               int& result, bool& pointerShown) {
   if (buttons.empty()) return;
   Bar b(con, bar, buttons, labels);
   if (b.Count() <= 0) return;
@@ -177,8 +180,8 @@ void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons,
 
 WindowDescriptor BarDescriptor(const BarSettings& s) {
   const WindowSettings& b = s.box;
-  return {s.mouse ? -1 : 0, b.top, b.left, b.bottom, b.right, b.style, b.foreground, b.background,
-          b.explode, b.shadow, b.titleColour, b.page, b.directWrite, s.unread, s.focusAttr};
+  return {s.mouse ? -1 : 0, b.top,    b.left,        b.bottom, b.right,       b.style,  b.foreground, b.background,
+          b.explode,        b.shadow, b.titleColour, b.page,   b.directWrite, s.unread, s.focusAttr};
 }
 
 ButtonTable MakeButtonTable(int bracketStyle, const std::vector<ButtonSpec>& buttons) {

@@ -17,8 +17,8 @@ using ButtonTable = std::vector<std::array<int, 5>>;
 // button's place in the focus order. `pointerShown` is the caller's record of the pointer.
 // The descriptor keeps its shadow, so every opening shows it; the text cursor is put back as
 // it was when the bar closes.
-void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons,
-               const std::vector<std::string>& labels, int& result, bool& pointerShown);
+void BUTTONBAR(Console& con, WindowDescriptor& bar, const ButtonTable& buttons, const std::vector<std::string>& labels,
+               int& result, bool& pointerShown);
 
 // A bar descriptor's elements by name, for BarDescriptor to lay out in their order.
 struct BarSettings {

@@ -44,8 +44,10 @@ void WINDOW(Console& con, WindowSettings& s) {
   look.titleAttr = TitleAttr(s.titleColour, s.background);
   ScreenBoxTarget target(con, s);
   const BoxArea box{s.top, s.left, s.bottom, s.right};
-  if (s.explode == 0) DrawBox(target, look, box);
-  else ExplodeBox(target, look, box);
+  if (s.explode == 0)
+    DrawBox(target, look, box);
+  else
+    ExplodeBox(target, look, box);
   s.title.clear();
   s.explode = 0;
   s.shadow = 0;
@@ -62,8 +64,10 @@ void DWINDOW3(ScreenImage& image, WindowDescriptor& d, std::string& title) {
   look.titleAttr = MakeAttr(d[kTitleColour], d[kBg]);
   ImageBoxTarget target(image);
   const BoxArea box{d[kTop], d[kLeft], d[kBottom], d[kRight]};
-  if (d[kExplode] == 0) DrawBox(target, look, box);
-  else ExplodeBox(target, look, box);  // no pause: only the final box shows once copied
+  if (d[kExplode] == 0)
+    DrawBox(target, look, box);
+  else
+    ExplodeBox(target, look, box);  // no pause: only the final box shows once copied
   title.clear();
   d[kExplode] = 0;
   d[kShadow] = 0;

@@ -23,13 +23,13 @@ struct WindowSettings {
   int left = 1;
   int bottom = 1;
   int right = 1;
-  int style = 1;        // 0 blank, 1 single, 2 double, 3 double sides, 4 double top and bottom
+  int style = 1;  // 0 blank, 1 single, 2 double, 3 double sides, 4 double top and bottom
   int foreground = 7;
   int background = 0;
-  int explode = 0;      // 0 at once; > 0 grow with that many retraces after each step; < 0 grow
-  int shadow = 0;       // 0 none; -1 black, -2 grey to the lower left; <= -3 grey lower right;
-                        // > 0 shade characters in that attribute
-  int titleColour = -1; // -1 frame attribute; 0-31 foreground on the background; >= 32 the byte
+  int explode = 0;       // 0 at once; > 0 grow with that many retraces after each step; < 0 grow
+  int shadow = 0;        // 0 none; -1 black, -2 grey to the lower left; <= -3 grey lower right;
+                         // > 0 shade characters in that attribute
+  int titleColour = -1;  // -1 frame attribute; 0-31 foreground on the background; >= 32 the byte
   std::string title;
   int page = 0;
   int directWrite = -1;

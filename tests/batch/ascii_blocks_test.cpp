@@ -48,7 +48,7 @@ TEST(AsciiBlocks, TakesCodesAndLineEndsAtEveryPlace) {
   const line_scan::AsciiBlocks take = line_scan::AsciiBlocksKernel();
   if (take == nullptr) GTEST_SKIP() << "this processor has no AVX2";
   std::mt19937 random(3);
-  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@XF0", "a",    "bc",       "@@X12",
+  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@XF0", "a",  "bc",       "@@X12",
                                            "X",    "1F",   "@x1f", "\r\n", "@U", "\xff\xb0", "           "};
   for (int round = 0; round < 3000; ++round) {
     const std::string in = RandomText(random, tokens, 35 + random() % 300);
@@ -66,8 +66,9 @@ TEST(AsciiBlocks, TakesCodesAndLineEndsAtEveryPlace) {
 TEST(AsciiBlocks, StopsBeforeWhatItDoesNotTake) {
   const line_scan::AsciiBlocks take = line_scan::AsciiBlocksKernel();
   if (take == nullptr) GTEST_SKIP() << "this processor has no AVX2";
-  const std::string hard[] = {std::string(1, '\0'), "\x1a",         "@X",     "@XG1", "@X1g", "@X1\r",
-                              "@X\r",               "\r\r",         "\rz",    "\r@",  "\r\x1a", std::string("\r\0", 2)};
+  const std::string hard[] = {
+      std::string(1, '\0'),  "\x1a", "@X", "@XG1", "@X1g", "@X1\r", "@X\r", "\r\r", "\rz", "\r@", "\r\x1a",
+      std::string("\r\0", 2)};
   std::mt19937 random(5);
   for (const std::string& h : hard) {
     for (std::size_t at = 0; at < 100; ++at) {

@@ -85,7 +85,8 @@ TEST(BatchConvert, SmallDocumentsGiveTheSameBytesFromExportAndAnsi) {
       {"@X87a", "\x1b[0;5;37;40ma\r\n"},
       {"@X8Fa\r\n@X1Fb\r\n", "\x1b[5;1;37;40ma\r\n\x1b[0;1;37;44mb\r\n"},
       {"@X8Fa@XZZb@X07c", "\x1b[5;1;37;40ma@XZZb\x1b[0;0;37;40mc\r\n"},
-      {"@X1F@X2E\r\n@X87@POFF@\r\n\r\nx@X", "\x1b[1;37;44m\x1b[1;33;42m\r\n\x1b[0;5;37;40m@POFF@\r\n\r\nx\x1b[0;0;30;40m\r\n"},
+      {"@X1F@X2E\r\n@X87@POFF@\r\n\r\nx@X",
+       "\x1b[1;37;44m\x1b[1;33;42m\r\n\x1b[0;5;37;40m@POFF@\r\n\r\nx\x1b[0;0;30;40m\r\n"},
   };
   for (const auto& [bytes, ansi] : cases) {
     dir.Write("doc", bytes);

@@ -16,7 +16,7 @@ using testing::TempDir;
 
 // Names a DOS layer would fold, split or alias, each beside the file it would take instead.
 const std::vector<std::pair<std::string, std::string>> kTwins = {
-    {"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"}, {"x.pcb", "lower"}, {"X.PCB", "upper"},
+    {"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"},  {"x.pcb", "lower"},       {"X.PCB", "upper"},
     {"q*.pcb", "star"},        {"qq.pcb", "other"}, {"New User.pcb", "long"},
 };
 
@@ -143,7 +143,8 @@ TEST(BatchSauce, TheRecordStaysWholeAndLast) {
   EXPECT_EQ(Slurp("art.pcb"), "art\r\n" + tail);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
   const auto run = testing::Run({"--info", "art.pcb"});
-  EXPECT_NE(run.out.find("\tA\tYes\tYes\tTitle \xE2\x86\x92\xE2\x99\xAA\xE2\x97\x99\tAuthor\tGroup\n"), std::string::npos)
+  EXPECT_NE(run.out.find("\tA\tYes\tYes\tTitle \xE2\x86\x92\xE2\x99\xAA\xE2\x97\x99\tAuthor\tGroup\n"),
+            std::string::npos)
       << run.out;
 }
 

@@ -12,8 +12,8 @@
 #include "batch/batch_io.h"
 #include "batch/batch_test_support.h"
 #include "dos/faulty_dos.h"
-#include "support/signal_cases.h"
 #include "export/xtoansi.h"
+#include "support/signal_cases.h"
 
 namespace tavix {
 namespace {
@@ -43,9 +43,14 @@ TEST(BatchConvert, RandomFilesReadInRandomPiecesConvertAsTheDocumentsLines) {
   TempDir dir;
   std::mt19937 random(11);
   const std::string alphabet = std::string(24, 'a') + "@@@XX1F8\r\r\r\n\n" + std::string("\0\0\x1a", 3);
-  const std::vector<std::string> tokens = {"@X1F", "@X8F", "@X0E", "@X88", "@XF0", "@X7", "@X", "@", "@x1f", "@XG1",
-                                           "@X1g", "@@X1F", "\r\n", "\r\n", "\r\n", "\r", "\r@X1F", std::string(1, '\0'),
-                                           "\x1a", "ab", std::string(21, 't'), "@USER@"};
+  const std::vector<std::string> tokens = {"@X1F",  "@X8F",   "@X0E",
+                                           "@X88",  "@XF0",   "@X7",
+                                           "@X",    "@",      "@x1f",
+                                           "@XG1",  "@X1g",   "@@X1F",
+                                           "\r\n",  "\r\n",   "\r\n",
+                                           "\r",    "\r@X1F", std::string(1, '\0'),
+                                           "\x1a",  "ab",     std::string(21, 't'),
+                                           "@USER@"};
   for (int round = 0; round < 600; ++round) {
     std::string bytes;
     if (round % 2 == 0) {
@@ -82,7 +87,8 @@ pid_t StartSlowRun(const std::vector<std::string>& args, int signal, void (*prep
   if (prepare != nullptr) prepare(signal);
   batch::InterruptCleanup cleanup;
   PosixDos posix = testing::DosHere(PosixDos::Paths::kLinux);
-  ChoppedDos dos(posix, [] { return 4096u; }, std::chrono::microseconds(1000));
+  ChoppedDos dos(
+      posix, [] { return 4096u; }, std::chrono::microseconds(1000));
   BatchStreams streams;
   streams.out = streams.err = ::open("log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
   RunBatch(ParseBatchOptions(args), dos, streams);
@@ -133,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Ending, BatchInterrupt, ::testing::ValuesIn(testing::En
 TEST(BatchInterrupt, AnIgnoredHangupLetsTheRunFinish) {
   TempDir dir;
   dir.Write("work/doc", kDoc);
-  const pid_t child = StartSlowRun({"--ascii", "work/doc", "-o", "work/new"}, SIGHUP, [](int s) { ::signal(s, SIG_IGN); });
+  const pid_t child =
+      StartSlowRun({"--ascii", "work/doc", "-o", "work/new"}, SIGHUP, [](int s) { ::signal(s, SIG_IGN); });
   ASSERT_GE(child, 0);
   WaitForOutput();
   ASSERT_EQ(::kill(child, SIGHUP), 0);

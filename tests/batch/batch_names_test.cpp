@@ -14,9 +14,11 @@ namespace {
 using testing::TempDir;
 
 const std::string kHostileNames[] = {
-    "\x1b]0;X\a.pcb",             // an OSC sequence that sets the title
-    "c1\xc2\x9b" "31m.pcb",        // CSI as a C1 control written in UTF-8
-    "raw\x9b" "31m.pcb",           // CSI as a raw C1 byte
+    "\x1b]0;X\a.pcb",  // an OSC sequence that sets the title
+    "c1\xc2\x9b"
+    "31m.pcb",  // CSI as a C1 control written in UTF-8
+    "raw\x9b"
+    "31m.pcb",  // CSI as a raw C1 byte
     "bad\xff\xfe.pcb",
     "overlong\xc0\xaf.pcb",
     "surrogate\xed\xa0\x80.pcb",
@@ -99,7 +101,10 @@ TEST(BatchNames, AnUnknownOptionIsRepeatedSafely) {
   ::waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(TerminalProblems(said, U"\n"), "");
-  EXPECT_NE(said.find("unknown option '--?]0;X?" "?'"), std::string::npos) << said;
+  EXPECT_NE(said.find("unknown option '--?]0;X?"
+                      "?'"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

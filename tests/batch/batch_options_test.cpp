@@ -57,35 +57,48 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoFile", {"--ansi"}, "no FILE given"},
         UsageCase{"TwoModes", {"--ansi", "--cat", "a"}, "only one mode at a time"},
         UsageCase{"SeveralFilesWithoutDir", {"--ansi", "a", "b"}, "several FILEs need -d DIR"},
-        UsageCase{"OutputForSeveralFiles", {"--ansi", "a", "b", "-o", "c"}, "-o takes one FILE; use -d DIR for several"},
+        UsageCase{
+            "OutputForSeveralFiles", {"--ansi", "a", "b", "-o", "c"}, "-o takes one FILE; use -d DIR for several"},
         UsageCase{"OutputAndDir", {"--ansi", "a", "-o", "c", "-d", "d"}, "-o and -d exclude each other"},
         UsageCase{"ForceWithoutDestination", {"--ansi", "a", "--force"}, "--force needs -o or -d"},
-        UsageCase{"DestinationForCat", {"--cat", "a", "-o", "c"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
+        UsageCase{"DestinationForCat",
+                  {"--cat", "a", "-o", "c"},
+                  "-o, -d and --force go with --ansi, --ascii, --png or --html"},
         UsageCase{"JsonWithoutInfo", {"--cat", "a", "--json"}, "--json goes with --info"},
         UsageCase{"DryRunWithoutFix", {"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
-        UsageCase{"UnknownRepair", {"--fix", "mend", "a"},
+        UsageCase{"UnknownRepair",
+                  {"--fix", "mend", "a"},
                   "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf)"},
         UsageCase{"FixWithoutValue", {"a", "--fix"}, "--fix needs a value"},
         UsageCase{"EmptyOutputName", {"--ansi", "a", "-o", ""}, "-o needs a value"},
         UsageCase{"ValueForAFlag", {"--ansi=1", "a"}, "option '--ansi' takes no value"},
         UsageCase{"UnknownOption", {"--cat", "--colour", "a"}, "unknown option '--colour'"},
-        UsageCase{"UnknownBlinkMode", {"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
+        UsageCase{
+            "UnknownBlinkMode", {"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
         UsageCase{"BlinkWithoutCat", {"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat, --png or --html"},
-        UsageCase{"FixOfStandardInput", {"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
-        UsageCase{"FixWithOutput", {"--fix", "add-eof", "a", "-o", "-"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
-        UsageCase{"InfoWithOutputFile", {"--info", "a", "-o", "b"}, "-o, -d and --force go with --ansi, --ascii, --png or --html"},
-        UsageCase{"DirectoryForStandardInput", {"--ansi", "-", "-d", "d"},
+        UsageCase{
+            "FixOfStandardInput", {"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
+        UsageCase{"FixWithOutput",
+                  {"--fix", "add-eof", "a", "-o", "-"},
+                  "-o, -d and --force go with --ansi, --ascii, --png or --html"},
+        UsageCase{"InfoWithOutputFile",
+                  {"--info", "a", "-o", "b"},
+                  "-o, -d and --force go with --ansi, --ascii, --png or --html"},
+        UsageCase{"DirectoryForStandardInput",
+                  {"--ansi", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"},
         UsageCase{"SeveralPicturesWithoutDir", {"--png", "a", "b"}, "several FILEs need -d DIR"},
         UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png"},
         UsageCase{"FontWithoutValue", {"--png", "--font"}, "--font needs a value"},
-        UsageCase{"DirectoryForAPictureOfStandardInput", {"--png", "-", "-d", "d"},
+        UsageCase{"DirectoryForAPictureOfStandardInput",
+                  {"--png", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
 TEST(BatchOptions, DashIsAStandardStream) {
-  for (const Args& args : {Args{"--cat", "-", "-o", "-"}, Args{"--info", "a", "--", "-"}, Args{"--ansi", "-o", "-", "-"}}) {
+  for (const Args& args :
+       {Args{"--cat", "-", "-o", "-"}, Args{"--info", "a", "--", "-"}, Args{"--ansi", "-o", "-", "-"}}) {
     const BatchOptions o = ParseBatchOptions(args);
     EXPECT_EQ(o.error, "") << args[0];
     EXPECT_EQ(o.files.back(), "-");

@@ -33,7 +33,8 @@ const char* BlinkOption(BlinkMode blink) {
 // The cells --cat draws of `file`, blinking cells marked as such: --blink=soft draws them
 // only in their visible phase, where a page still blinks them.
 SeenRows CatCells(const std::string& file, BlinkMode blink, bool mono = false) {
-  std::vector<std::string> args = {"--cat", BlinkOption(blink == BlinkMode::kSoft ? BlinkMode::kTerminal : blink), file};
+  std::vector<std::string> args = {"--cat", BlinkOption(blink == BlinkMode::kSoft ? BlinkMode::kTerminal : blink),
+                                   file};
   if (mono) args.push_back("-m");
   const testing::BatchRun run = testing::Run(args);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -51,14 +52,13 @@ std::string WriteTestFont(const TempDir& dir) {
 void ExpectPicturesShowWhatCatDraws(const TempDir& dir, const std::string& file, BlinkMode blink, bool mono = false) {
   SCOPED_TRACE(file);
   const SeenRows cells = CatCells(file, blink, mono);
-  std::vector<std::string> png = {"--png", "--font", WriteTestFont(dir), BlinkOption(blink), file, "-o", "p.png", "--force"};
+  std::vector<std::string> png = {"--png", "--font", WriteTestFont(dir), BlinkOption(blink), file,
+                                  "-o",    "p.png",  "--force"};
   std::vector<std::string> html = {"--html", BlinkOption(blink), file, "-o", "p.htm", "--force"};
   if (mono) png.push_back("-m"), html.push_back("-m");
   testing::BatchRun run = testing::Run(png);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(testing::PngDifferences("p.png", cells, 8, 16,
-                                    testing::TestGlyphPixel),
-            "");
+  EXPECT_EQ(testing::PngDifferences("p.png", cells, 8, 16, testing::TestGlyphPixel), "");
   run = testing::Run(html);
   ASSERT_EQ(run.status, 0) << run.err;
   std::string layout, why;
@@ -70,9 +70,9 @@ void ExpectPicturesShowWhatCatDraws(const TempDir& dir, const std::string& file,
   for (std::size_t r = 0; r < cells.size(); ++r) {
     ASSERT_EQ((*seen)[r].size(), cells[r].size()) << "line " << r + 1;
     for (std::size_t c = 0; c < cells[r].size(); ++c)
-      ASSERT_EQ((*seen)[r][c], cells[r][c]) << "line " << r + 1 << " column " << c + 1 << ": "
-                                            << testing::Describe((*seen)[r][c]) << ", not "
-                                            << testing::Describe(cells[r][c]);
+      ASSERT_EQ((*seen)[r][c], cells[r][c])
+          << "line " << r + 1 << " column " << c + 1 << ": " << testing::Describe((*seen)[r][c]) << ", not "
+          << testing::Describe(cells[r][c]);
   }
 }
 
@@ -146,8 +146,9 @@ std::vector<GeneratedCase> GeneratedCases() {
 
 INSTANTIATE_TEST_SUITE_P(Documents, PicturesOfGenerated, ::testing::ValuesIn(GeneratedCases()), [](const auto& info) {
   const BlinkMode b = info.param.blink;
-  return std::string(GeneratedDocuments()[info.param.document].name) +
-         (b == BlinkMode::kIce ? "Ice" : b == BlinkMode::kSoft ? "Soft" : "");
+  return std::string(GeneratedDocuments()[info.param.document].name) + (b == BlinkMode::kIce    ? "Ice"
+                                                                        : b == BlinkMode::kSoft ? "Soft"
+                                                                                                : "");
 });
 
 TEST(PicturesOfGenerated, InMono) {
@@ -251,8 +252,7 @@ TEST_F(BatchPictures, AnExistingFileIsReplacedOnlyWithForce) {
   EXPECT_TRUE(std::filesystem::exists("out/b.HTM"));
   EXPECT_EQ(testing::Run({"--png", "--font", font, "a", "-o", "out/a.PNG", "--force"}).status, 0);
   EXPECT_EQ(testing::Run({"--html", "a", "-o", "out/a.HTM", "--force"}).status, 0);
-  EXPECT_EQ(testing::PngDifferences("out/a.PNG", CatCells("a", BlinkMode::kTerminal), 8, 16,
-                                    testing::TestGlyphPixel),
+  EXPECT_EQ(testing::PngDifferences("out/a.PNG", CatCells("a", BlinkMode::kTerminal), 8, 16, testing::TestGlyphPixel),
             "");
   EXPECT_NE(Slurp("out/a.HTM").find("<pre>\nnew\n</pre>"), std::string::npos);
 }
@@ -264,9 +264,8 @@ TEST_F(BatchPictures, WithoutAnOutputTheyGoToStandardOutput) {
     const auto run = testing::Run(args);
     ASSERT_EQ(run.status, 0) << run.err;
     dir.Write("stdout.png", run.out);
-    EXPECT_EQ(testing::PngDifferences("stdout.png", CatCells("a", BlinkMode::kTerminal), 8, 16,
-                                      testing::TestGlyphPixel),
-              "");
+    EXPECT_EQ(
+        testing::PngDifferences("stdout.png", CatCells("a", BlinkMode::kTerminal), 8, 16, testing::TestGlyphPixel), "");
   }
   EXPECT_NE(testing::Run({"--html", "a", "-o", "-"}).out.find("<span class=\"f14 b4\">hi</span>"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("-"));
@@ -298,21 +297,20 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
     EXPECT_EQ(run.status, 0) << run.err;
   }
   EXPECT_TRUE(std::filesystem::is_empty("spool"));
-  EXPECT_EQ(testing::PngDifferences("piped--png", cells, 8, 16,
-                                    testing::TestGlyphPixel),
-            "");
+  EXPECT_EQ(testing::PngDifferences("piped--png", cells, 8, 16, testing::TestGlyphPixel), "");
   EXPECT_NE(Slurp("piped--html").find("<title>standard input</title>"), std::string::npos);
   EXPECT_NE(Slurp("piped--html").find("from a pipe"), std::string::npos);
 
   const int fd = ::open("doc", O_RDONLY);
   PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
-  const auto run = testing::RunWith(dos, {"--png", "--font", font, "-", "-o", "file.png"}, false, -1,
-                                    [&](BatchStreams& s) { s.in = fd; s.spoolDir = "/nonexistent"; });
+  const auto run =
+      testing::RunWith(dos, {"--png", "--font", font, "-", "-o", "file.png"}, false, -1, [&](BatchStreams& s) {
+        s.in = fd;
+        s.spoolDir = "/nonexistent";
+      });
   ::close(fd);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(testing::PngDifferences("file.png", cells, 8, 16,
-                                    testing::TestGlyphPixel),
-            "");
+  EXPECT_EQ(testing::PngDifferences("file.png", cells, 8, 16, testing::TestGlyphPixel), "");
 }
 
 struct FailureCase {
@@ -337,7 +335,8 @@ TEST_P(BatchPictureFailures, SayWhatFailedAndLeaveNothing) {
   std::vector<std::string> args;
   for (const std::string& a : GetParam().args) args.push_back(a == "FONT" ? font : a);
   PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
-  const auto run = testing::RunWith(dos, args, false, -1, [](BatchStreams& s) { s.fontPlaces = {"/nonexistent/unifont.hex"}; });
+  const auto run =
+      testing::RunWith(dos, args, false, -1, [](BatchStreams& s) { s.fontPlaces = {"/nonexistent/unifont.hex"}; });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, GetParam().err);
   std::vector<std::string> made;
@@ -348,13 +347,20 @@ TEST_P(BatchPictureFailures, SayWhatFailedAndLeaveNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchPictureFailures,
     ::testing::Values(
-        FailureCase{"EmptyPng", {"--png", "--font", "FONT", "empty", "good", "-d", "out"},
-                    "tavix: empty: Empty file: a picture needs one line at least\n", {"good.PNG"}},
-        FailureCase{"MissingInput", {"--html", "none", "good", "-d", "out"}, "tavix: none: File not found\n", {"good.HTM"}},
-        FailureCase{"NoDefaultFont", {"--png", "good", "-d", "out"},
-                    "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n", {}},
-        FailureCase{"BadFont", {"--png", "--font", "junk.psf", "good", "-d", "out"},
-                    "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n", {}}),
+        FailureCase{"EmptyPng",
+                    {"--png", "--font", "FONT", "empty", "good", "-d", "out"},
+                    "tavix: empty: Empty file: a picture needs one line at least\n",
+                    {"good.PNG"}},
+        FailureCase{
+            "MissingInput", {"--html", "none", "good", "-d", "out"}, "tavix: none: File not found\n", {"good.HTM"}},
+        FailureCase{"NoDefaultFont",
+                    {"--png", "good", "-d", "out"},
+                    "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n",
+                    {}},
+        FailureCase{"BadFont",
+                    {"--png", "--font", "junk.psf", "good", "-d", "out"},
+                    "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n",
+                    {}}),
     testing::CaseName());
 
 TEST(BatchPictureRuns, AnEmptyFileIsAnEmptyPage) {

@@ -14,10 +14,12 @@ TEST(BatchCat, DrawsAsTheViewerWithColoursMacrosAndTheOverflowMark) {
   auto run = testing::Run({"--cat", "doc"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "\x1b[0;97;44mHi\xE2\x86\x90[2J\x1b[0m\n"       // ESC shows as its glyph
-            "\x1b[0;97;44mA\x1b[93;41mB\x1b[0m\n"           // colour carried, macro removed
-            "\x1b[0;93;41m" + std::string(79, 'z') + "\x1b[91;40;5m\xC2\xB1\x1b[0m\n"
-            "\n\n\x1b[0m");
+            "\x1b[0;97;44mHi\xE2\x86\x90[2J\x1b[0m\n"  // ESC shows as its glyph
+            "\x1b[0;97;44mA\x1b[93;41mB\x1b[0m\n"      // colour carried, macro removed
+            "\x1b[0;93;41m" +
+                std::string(79, 'z') +
+                "\x1b[91;40;5m\xC2\xB1\x1b[0m\n"
+                "\n\n\x1b[0m");
   run = testing::Run({"--cat", "-m", "doc"});
   EXPECT_EQ(run.out.substr(0, 18), "\x1b[0;32;40mHi\xE2\x86\x90[2J");
 }
@@ -37,8 +39,10 @@ TEST(BatchCat, NoByteOfTheFilePassesAsAControlCharacter) {
   EXPECT_EQ(run.status, 0);
   for (std::size_t i = 0; i < run.out.size(); ++i) {
     const auto c = static_cast<unsigned char>(run.out[i]);
-    if (c == 0x1b) EXPECT_EQ(run.out[i + 1], '[');
-    else EXPECT_TRUE((c >= 32 && c != 127) || c == '\n') << "byte " << int(c) << " at " << i;
+    if (c == 0x1b)
+      EXPECT_EQ(run.out[i + 1], '[');
+    else
+      EXPECT_TRUE((c >= 32 && c != 127) || c == '\n') << "byte " << int(c) << " at " << i;
   }
 }
 
@@ -49,8 +53,8 @@ std::string Padded(std::string text, std::size_t width, char pad) {
 
 // A file with a SAUCE record after its end-of-file mark: 12 bytes of text and mark, 128 of record.
 std::string SaucedFile() {
-  const std::string record = "SAUCE00" + Padded("Title \"quoted\"\x01", 35, ' ') +
-                             Padded("Author\xE9", 20, '\0') + Padded("Group", 20, ' ');
+  const std::string record =
+      "SAUCE00" + Padded("Title \"quoted\"\x01", 35, ' ') + Padded("Author\xE9", 20, '\0') + Padded("Group", 20, ' ');
   return "@X1FHello\r\n\x1a" + Padded(record, 128, '\0');
 }
 
@@ -66,8 +70,8 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
   EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");
   // The text before the record ends with CR LF, and the mark is the record's.
-  EXPECT_NE(first.find("\t140\tA\tYes\tYes\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"),
-            std::string::npos) << first;
+  EXPECT_NE(first.find("\t140\tA\tYes\tYes\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"), std::string::npos)
+      << first;
   EXPECT_EQ(second.substr(0, 21), "plain file\tplain file") << second;
   EXPECT_NE(second.find("\t11\tA\tYes\tYes\t\t\t\n"), std::string::npos) << second;
 
@@ -76,7 +80,8 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   EXPECT_NE(run.out.find("\"size\":140,\"size_text\":\"140\",\"attributes\":\"A\",\"eof\":true,\"crlf\":true,"
                          "\"sauce\":{\"title\":\"Title \\\"quoted\\\"\xE2\x98\xBA\",\"author\":\"Author\xCE\x98\","
                          "\"group\":\"Group\"}}\n"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("{\"file\":\"plain file\",\"name\":\"plain file\""), std::string::npos);
   EXPECT_NE(run.out.find("\"eof\":true,\"crlf\":true,\"sauce\":null}\n"), std::string::npos);
 }

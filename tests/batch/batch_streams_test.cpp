@@ -48,7 +48,8 @@ const Stream kStreams[] = {
 // What is read through "-" comes out as the same bytes named as a file would.
 TEST(BatchStandardInput, EveryReadingModeGivesWhatTheNamedFileGives) {
   TempDir dir;
-  const Args modes[] = {{"--ansi"}, {"--ascii"}, {"--cat"}, {"--cat", "-m"}, {"--ansi", "-o", "-"}, {"--cat", "-o", "-"}};
+  const Args modes[] = {{"--ansi"},      {"--ascii"},           {"--cat"},
+                        {"--cat", "-m"}, {"--ansi", "-o", "-"}, {"--cat", "-o", "-"}};
   for (const Stream& s : kStreams) {
     SCOPED_TRACE(s.name);
     dir.Write("doc", s.bytes);
@@ -60,7 +61,8 @@ TEST(BatchStandardInput, EveryReadingModeGivesWhatTheNamedFileGives) {
       const auto run = testing::RunFed(fed, s.bytes);
       EXPECT_EQ(run.status, 0) << mode[0] << " " << run.err;
       EXPECT_EQ(run.err, "");
-      EXPECT_TRUE(run.out == expected.out) << mode[0] << ": " << run.out.size() << " bytes, not " << expected.out.size();
+      EXPECT_TRUE(run.out == expected.out)
+          << mode[0] << ": " << run.out.size() << " bytes, not " << expected.out.size();
     }
     const auto run = testing::RunFed({"--ascii", "-", "-o", "out"}, s.bytes);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -142,8 +144,11 @@ TEST(BatchStandardOutput, AReaderThatHasGoneIsNamedOnce) {
   dir.Write("doc", std::string(300'000, 'x') + "\r\n");
   dir.Write("other", "y\r\n");
   const Args cases[] = {
-      {"--ascii", "doc"},        {"--ansi", "doc", "-o", "-"}, {"--cat", "doc", "other"},
-      {"--info", "doc", "other"}, {"--fix", "add-eof", "--dry-run", "doc", "other"},
+      {"--ascii", "doc"},
+      {"--ansi", "doc", "-o", "-"},
+      {"--cat", "doc", "other"},
+      {"--info", "doc", "other"},
+      {"--fix", "add-eof", "--dry-run", "doc", "other"},
   };
   const testing::IgnoredSigpipe ignored;
   for (const Args& args : cases) {

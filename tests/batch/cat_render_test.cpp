@@ -7,13 +7,13 @@
 
 #include "batch/batch_test_support.h"
 #include "console/console.h"
+#include "console/cursor_text.h"
+#include "document/render_line.h"
 #include "machine/machine.h"
 #include "scripted/scripted_backend.h"
 #include "support/corpus.h"
 #include "support/null_dos.h"
 #include "text/cp437.h"
-#include "console/cursor_text.h"
-#include "document/render_line.h"
 
 namespace tavix {
 namespace {
@@ -84,18 +84,50 @@ TEST(CatRender, CorpusFilesDrawAsOnTheScreen) {
 // macros whole, broken and formed by removals, runs past column 80, every byte.
 TEST(CatRender, RandomLinesDrawAsOnTheScreen) {
   std::mt19937 rnd(437);
-  const std::vector<std::string> pieces = {
-      "@X", "@X1F", "@X8E", "@XF0", "@X0", "@Xg7", "@x1F", "@XA", "@", "X", "1", "F", "@@X4E",
-      "@POFF@", "@PON@", "@QOFF@", "@QON@", "@CLS@", "@DATAPHONE@", "@HOMEPHONE@", "@SYSDATE@",
-      "@LASTDATEON@", "@SYSTIME@", "@PO", "@CL", "S@", "@PO@CLS@FF@", "@X@CLS@1F", "@SYS", "TIME@",
-      "text", " ", "a longer run of words ", std::string(30, '='), std::string(75, '#')};
+  const std::vector<std::string> pieces = {"@X",
+                                           "@X1F",
+                                           "@X8E",
+                                           "@XF0",
+                                           "@X0",
+                                           "@Xg7",
+                                           "@x1F",
+                                           "@XA",
+                                           "@",
+                                           "X",
+                                           "1",
+                                           "F",
+                                           "@@X4E",
+                                           "@POFF@",
+                                           "@PON@",
+                                           "@QOFF@",
+                                           "@QON@",
+                                           "@CLS@",
+                                           "@DATAPHONE@",
+                                           "@HOMEPHONE@",
+                                           "@SYSDATE@",
+                                           "@LASTDATEON@",
+                                           "@SYSTIME@",
+                                           "@PO",
+                                           "@CL",
+                                           "S@",
+                                           "@PO@CLS@FF@",
+                                           "@X@CLS@1F",
+                                           "@SYS",
+                                           "TIME@",
+                                           "text",
+                                           " ",
+                                           "a longer run of words ",
+                                           std::string(30, '='),
+                                           std::string(75, '#')};
   std::vector<std::string> lines;
   for (int n = 0; n < 4000; ++n) {
     std::string line;
     const int parts = static_cast<int>(rnd() % 14);
     for (int k = 0; k < parts; ++k) {
-      if (rnd() % 6 == 0) line += static_cast<char>(rnd() % 256);
-      else line += pieces[rnd() % pieces.size()];
+      if (rnd() % 6 == 0)
+        line += static_cast<char>(rnd() % 256);
+      else
+        line += pieces[rnd() % pieces.size()];
     }
     lines.push_back(line);
   }

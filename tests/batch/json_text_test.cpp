@@ -23,7 +23,9 @@ const Written kCases[] = {
     {"say \"hi\"", R"("say \"hi\"")"},
     {"\x1b]0;X\a", R"("\u001b]0;X\u0007")"},
     {"tab\there\nDEL\x7f", R"("tab\u0009here\u000aDEL\u007f")"},
-    {"\xc2\x9b" "31m", R"("\u009b31m")"},
+    {"\xc2\x9b"
+     "31m",
+     R"("\u009b31m")"},
     {"line\xe2\x80\xa8para\xe2\x80\xa9", R"("line\u2028para\u2029")"},
     {"caf\xc3\xa9 \xe2\x96\x91 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x96\x91 \xf0\x9f\x98\x80\""},
     {"\x9b", R"("\udc9b")"},
@@ -31,7 +33,9 @@ const Written kCases[] = {
     {"\xc0\xaf", R"("\udcc0\udcaf")"},
     {"\xed\xa0\x80", R"("\udced\udca0\udc80")"},
     {"\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},
-    {"\xe2\x96" "a", R"("\udce2\udc96a")"},
+    {"\xe2\x96"
+     "a",
+     R"("\udce2\udc96a")"},
 };
 
 TEST(JsonString, EscapesWhatJsonAndTerminalsNeedAndWritesBadBytesAsLowSurrogates) {
@@ -48,8 +52,10 @@ TEST(JsonString, AnyBytesComeBackExactly) {
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
     for (int n = static_cast<int>(random() % 12); n > 0; --n) {
-      if (random() % 2) bytes += static_cast<char>(random());
-      else bytes += pieces[random() % std::size(pieces)];
+      if (random() % 2)
+        bytes += static_cast<char>(random());
+      else
+        bytes += pieces[random() % std::size(pieces)];
     }
     const std::string json = JsonString(bytes);
     ASSERT_TRUE(testing::TerminalSafe(json)) << ::testing::PrintToString(json);

@@ -33,10 +33,22 @@ std::vector<std::string> Streamed(const std::string& bytes, std::size_t chunk) {
 }
 
 TEST(LineStream, CutsLikeTheDocument) {
-  const std::string cases[] = {"",        "A",          "abc\r\ndef\r\n", "abc\r\n\r\n", "abc\r\n\x1a",
-                               "a\x1a" "b", "ab\rxy\rz",  "a\r\r\nb",      std::string("\0\0\0", 3),
-                               "\x1a",    "\x1a\x1a",     std::string("x\x1a\0\x1a\0", 5),
-                               std::string("\0\0\x1a\0", 4), "abc\r\x1a", "a\r"};
+  const std::string cases[] = {"",
+                               "A",
+                               "abc\r\ndef\r\n",
+                               "abc\r\n\r\n",
+                               "abc\r\n\x1a",
+                               "a\x1a"
+                               "b",
+                               "ab\rxy\rz",
+                               "a\r\r\nb",
+                               std::string("\0\0\0", 3),
+                               "\x1a",
+                               "\x1a\x1a",
+                               std::string("x\x1a\0\x1a\0", 5),
+                               std::string("\0\0\x1a\0", 4),
+                               "abc\r\x1a",
+                               "a\r"};
   for (const std::string& c : cases) {
     for (std::size_t chunk : {1u, 2u, 3u, 1000u})
       EXPECT_EQ(Streamed(c, chunk), DocumentLines(c)) << ::testing::PrintToString(c) << " chunk " << chunk;

@@ -16,22 +16,14 @@ struct Case {
 
 TEST(ErrorTextTest, KnownCodesAndFallbacks) {
   const Case cases[] = {
-      {7, "Out of memory"},
-      {14, "Out of string space"},
-      {53, "File not found"},
-      {57, "Device I/O error"},
-      {62, "Input past end"},
-      {64, "Bad filename"},
-      {75, "Access denied"},
-      {84, "Current directory renamed"},
-      {87, "Read-only conflict"},
-      {100, "Insufficient number of elements"},
-      {0, "Undefined error"},
-      {1, "Undefined error"},
-      {127, "Undefined error"},
-      {128, "Undefined error"},
-      {200, "Undefined error"},
-      {100 + 256, "Undefined error"},  // no wrap-around to 100
+      {7, "Out of memory"},       {14, "Out of string space"},
+      {53, "File not found"},     {57, "Device I/O error"},
+      {62, "Input past end"},     {64, "Bad filename"},
+      {75, "Access denied"},      {84, "Current directory renamed"},
+      {87, "Read-only conflict"}, {100, "Insufficient number of elements"},
+      {0, "Undefined error"},     {1, "Undefined error"},
+      {127, "Undefined error"},   {128, "Undefined error"},
+      {200, "Undefined error"},   {100 + 256, "Undefined error"},  // no wrap-around to 100
       {-1, "Undefined error"},
   };
   for (const auto& c : cases) {
@@ -40,9 +32,8 @@ TEST(ErrorTextTest, KnownCodesAndFallbacks) {
 }
 
 TEST(ErrorTextTest, OnlyTheTableCodesHaveMessages) {
-  constexpr std::array<int, 32> kDefined{7,  14, 25, 27, 52, 53, 57, 58, 61, 62, 64,
-                                         67, 68, 70, 71, 72, 73, 74, 75, 76, 77, 78,
-                                         79, 80, 81, 82, 83, 84, 85, 86, 87, 100};
+  constexpr std::array<int, 32> kDefined{7,  14, 25, 27, 52, 53, 57, 58, 61, 62, 64, 67, 68, 70, 71, 72,
+                                         73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 100};
   for (int code = -300; code <= 600; ++code) {
     const bool defined = std::find(kDefined.begin(), kDefined.end(), code) != kDefined.end();
     EXPECT_EQ(ErrorText(code) != "Undefined error", defined) << "code " << code;

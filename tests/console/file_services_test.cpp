@@ -254,12 +254,12 @@ TEST_F(FileServicesTest, DriveSize) {
 }
 
 TEST(FileServicesCodes, SharedCodeTables) {
-  const std::pair<int, int> numbers[] = {{0, 0},   {1, 127}, {2, 53},  {3, 76},  {4, 78},  {5, 75},  {6, 52},
-                                         {7, 127}, {14, 127}, {15, 77}, {16, 75}, {17, 74}, {18, 53}, {19, 64},
-                                         {20, 58}, {23, 62}, {27, 83}, {29, 73}, {30, 85}, {31, 86}, {32, 87},
-                                         {33, 127}, {80, 127}, {-1, 127}};
+  const std::pair<int, int> numbers[] = {{0, 0},   {1, 127}, {2, 53},   {3, 76},   {4, 78},   {5, 75},
+                                         {6, 52},  {7, 127}, {14, 127}, {15, 77},  {16, 75},  {17, 74},
+                                         {18, 53}, {19, 64}, {20, 58},  {23, 62},  {27, 83},  {29, 73},
+                                         {30, 85}, {31, 86}, {32, 87},  {33, 127}, {80, 127}, {-1, 127}};
   for (auto [number, code] : numbers) EXPECT_EQ(MapToSharedCode(number), code) << number;
-  const std::pair<int, int> criticals[] = {{0, 70}, {1, 68}, {2, 71}, {3, 57}, {6, 57},  {7, 72},
+  const std::pair<int, int> criticals[] = {{0, 70}, {1, 68}, {2, 71},  {3, 57},  {6, 57},  {7, 72},
                                            {8, 57}, {9, 27}, {10, 25}, {11, 57}, {12, 57}, {13, 127}};
   for (auto [number, code] : criticals) EXPECT_EQ(MapCriticalToSharedCode(number), code) << number;
 }

@@ -147,15 +147,15 @@ TEST_P(PlaySoundTest, PlaysTheSequenceFromATickBoundary) {
   EXPECT_FALSE(machine.SpeakerIsOn());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlaySoundTest,
-    ::testing::Values(SoundCase{"Sound1", 1, {100}, 5}, SoundCase{"Sound2", 2, {200}, 5},
-                      SoundCase{"Sound5", 5, {1600}, 5}, SoundCase{"Sound6", 6, {659, 523, 659, 523}, 4},
-                      SoundCase{"Sound8", 8, {1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700}, 8},
-                      SoundCase{"Sound10", 10, {220, 330, 440, 660, 880, 1319, 1760}, 7},
-                      SoundCase{"NoSound0", 0, {}, 0}, SoundCase{"NoSound11", 11, {}, 0},
-                      SoundCase{"NoSoundMinus3", -3, {}, 0}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, PlaySoundTest,
+                         ::testing::Values(SoundCase{"Sound1", 1, {100}, 5}, SoundCase{"Sound2", 2, {200}, 5},
+                                           SoundCase{"Sound5", 5, {1600}, 5},
+                                           SoundCase{"Sound6", 6, {659, 523, 659, 523}, 4},
+                                           SoundCase{"Sound8", 8, {1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700}, 8},
+                                           SoundCase{"Sound10", 10, {220, 330, 440, 660, 880, 1319, 1760}, 7},
+                                           SoundCase{"NoSound0", 0, {}, 0}, SoundCase{"NoSound11", 11, {}, 0},
+                                           SoundCase{"NoSoundMinus3", -3, {}, 0}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

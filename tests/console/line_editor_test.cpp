@@ -33,12 +33,9 @@ KeyWord Ch(std::uint8_t c) { return KeyForChar(c); }
 
 class LineEditorTest : public ::testing::Test {
  protected:
-  void SetInsert(bool on) {
-    machine.Keys().flags = on ? kbflag::kInsert : 0;
-  }
+  void SetInsert(bool on) { machine.Keys().flags = on ? kbflag::kInsert : 0; }
   // Edits `text` at row 5, column 10 (unless the cursor was placed elsewhere).
-  void Edit(std::string& text, int& length, int classes = 0x37, int mustFill = 0,
-            std::uint8_t attr = 0x1E) {
+  void Edit(std::string& text, int& length, int classes = 0x37, int mustFill = 0, std::uint8_t attr = 0x1E) {
     con.editor.EditLine(text, length, classes, mustFill, attr, exitKey);
   }
   std::pair<int, int> CursorAt() const { return {machine.GetCursor().row, machine.GetCursor().col}; }
@@ -212,8 +209,10 @@ TEST_P(LineEditorKeyTest, EditsAsTheKeysSay) {
   con.editor.EditKeys(s.capitals, s.tabExits);
   SetInsert(c.insert);
   for (const Step& step : c.keys) {
-    if (auto* typed = std::get_if<const char*>(&step)) backend.Type(*typed);
-    else backend.Key(std::get<KeyWord>(step));
+    if (auto* typed = std::get_if<const char*>(&step))
+      backend.Type(*typed);
+    else
+      backend.Key(std::get<KeyWord>(step));
   }
   con.screen.Locate(kRow, kCol);
   std::string text = c.field;
@@ -261,7 +260,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlEnd", "ABCD ", 4, 2, false, {kCtrlEnd, kEnter}, {}, "A    ", 1, 1, 13, 0},
         KeyCase{"CtrlQY", "ABCD ", 4, 2, false, {Ctrl('Q'), Ctrl('Y'), kEnter}, {}, "A    ", 1, 1, 13, 0},
         KeyCase{"CtrlYAlone", "ABCD ", 4, 2, false, {Ctrl('Y'), kEnter}, {}, "ABCD ", 4, 1, 13, 1},
-        KeyCase{"CtrlQThenOtherKey", "AB  ", 2, 3, false, {Ctrl('Q'), "x", Ctrl('Q'), kLeft, kEnter}, {}, "ABx ", 3, 2, 13, 0},
+        KeyCase{"CtrlQThenOtherKey",
+                "AB  ",
+                2,
+                3,
+                false,
+                {Ctrl('Q'), "x", Ctrl('Q'), kLeft, kEnter},
+                {},
+                "ABx ",
+                3,
+                2,
+                13,
+                0},
         // Ending keys
         KeyCase{"Esc", "AB  ", 2, 0, false, {"x", Ch(27)}, {}, "xB  ", 2, 1, 27, 0},
         KeyCase{"TabRefused", "AB  ", 2, 0, false, {Ch(9), kEnter}, {}, "AB  ", 2, 0, 13, 1},
@@ -278,8 +288,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlCIsPgDn", "AB  ", 2, 0, false, {Ctrl('C')}, kOther, "AB  ", 2, 0, -81, 0},
         KeyCase{"CtrlERefused", "AB  ", 2, 0, false, {Ctrl('E'), kEnter}, {}, "AB  ", 2, 0, 13, 1},
         KeyCase{"OtherControlRefused", "AB  ", 2, 0, false, {Ctrl('B'), Ch(10), kEnter}, {}, "AB  ", 2, 0, 13, 2},
-        KeyCase{"MustFillRefusesEnding", "AB  ", 2, 3, false, {kEnter, Ch(27), kUp, "cd", kEnter},
-                {.exitOnOther = true, .mustFill = 1}, "ABcd", 4, 4, 13, 3},
+        KeyCase{"MustFillRefusesEnding",
+                "AB  ",
+                2,
+                3,
+                false,
+                {kEnter, Ch(27), kUp, "cd", kEnter},
+                {.exitOnOther = true, .mustFill = 1},
+                "ABcd",
+                4,
+                4,
+                13,
+                3},
         // Typing
         KeyCase{"Overwrite", "ABCD", 4, 2, false, {"x", kEnter}, {}, "AxCD", 4, 2, 13, 0},
         KeyCase{"OverwriteAtLength", "AB  ", 2, 3, false, {"x", kEnter}, {}, "ABx ", 3, 3, 13, 0},
@@ -289,13 +309,48 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"InsKeyTurnsInsertOn", "AB  ", 2, 0, false, {kIns, "x", kIns, "y", kEnter}, {}, "xyB ", 3, 2, 13, 0},
         KeyCase{"CtrlVTurnsInsertOff", "AB  ", 2, 0, true, {Ctrl('V'), "x", kEnter}, {}, "xB  ", 2, 1, 13, 0},
         KeyCase{"Capitals", "    ", 0, 0, false, {"a", Ctrl('S'), kEnter}, {.capitals = true}, "A   ", 1, 0, 13, 0},
-        KeyCase{"HighCharacters", "    ", 0, 0, false, {Ch(0x82), Ch(0xE0), kEnter}, {.classes = 0x10}, "\x82\xE0  ", 2, 2, 13, 0},
-        KeyCase{"ClassesRefused", "    ", 0, 0, false, {"a1!", Ch(0x82), " ", kEnter}, {.classes = 0}, "    ", 0, 0, 13, 0},
-        KeyCase{"OnlyDigitsAndSpace", "    ", 0, 0, false, {"a1!", Ch(0x82), " ", kEnter}, {.classes = 0x22}, "1   ", 2, 2, 13, 3},
+        KeyCase{"HighCharacters",
+                "    ",
+                0,
+                0,
+                false,
+                {Ch(0x82), Ch(0xE0), kEnter},
+                {.classes = 0x10},
+                "\x82\xE0  ",
+                2,
+                2,
+                13,
+                0},
+        KeyCase{
+            "ClassesRefused", "    ", 0, 0, false, {"a1!", Ch(0x82), " ", kEnter}, {.classes = 0}, "    ", 0, 0, 13, 0},
+        KeyCase{"OnlyDigitsAndSpace",
+                "    ",
+                0,
+                0,
+                false,
+                {"a1!", Ch(0x82), " ", kEnter},
+                {.classes = 0x22},
+                "1   ",
+                2,
+                2,
+                13,
+                3},
         KeyCase{"LettersAndOthers", "    ", 0, 0, false, {"a1! ", kEnter}, {.classes = 0x05}, "a!  ", 2, 2, 13, 2},
-        KeyCase{"ExitWhenFull", "    ", 1, 2, false, {"xyz"}, {.exitWhenFull = true, .mustFill = 1}, " xyz", 4, 4, 0, 0},
+        KeyCase{
+            "ExitWhenFull", "    ", 1, 2, false, {"xyz"}, {.exitWhenFull = true, .mustFill = 1}, " xyz", 4, 4, 0, 0},
         KeyCase{"ExitWhenFullOnIgnoredKey", "ABC", 3, 2, true, {"x"}, {.exitWhenFull = true}, "ABC", 3, 1, 0, 0},
-        KeyCase{"ExitWhenFullOnRefusedKey", "ABC", 3, 2, false, {"!"}, {.exitWhenFull = true, .classes = 1}, "ABC", 3, 1, 0, 1}),
+        KeyCase{"ExitWhenFullOnRefusedKey",
+                "ABC",
+                3,
+                2,
+                false,
+                {"!"},
+                {.exitWhenFull = true, .classes = 1},
+                "ABC",
+                3,
+                1,
+                0,
+                1}),
     testing::CaseName());
 
 }  // namespace

@@ -21,8 +21,7 @@ Bytes Padded(const std::string& file) {
 }
 
 std::string Line(const Bytes& block, int n) {
-  std::string line(static_cast<std::size_t>(LineLength(block, TextEnd(block, block.size()), n)),
-                   ' ');
+  std::string line(static_cast<std::size_t>(LineLength(block, TextEnd(block, block.size()), n)), ' ');
   CopyLine(line, block, n);
   return line;
 }
@@ -50,7 +49,9 @@ TEST(LineHelpersTest, TextEnd) {
 }
 
 TEST(LineHelpersTest, TextEndLooksOnlyAtTheFirstSizeBytes) {
-  const Bytes b = B("AB\x1a" "CD");
+  const Bytes b =
+      B("AB\x1a"
+        "CD");
   EXPECT_EQ(TextEnd(b, 3), 1);
   EXPECT_EQ(TextEnd(b, 2), 1);
   EXPECT_EQ(TextEnd(b, 99), 4);
@@ -61,9 +62,18 @@ TEST(LineHelpersTest, CountLines) {
     std::string bytes;
     int expected;
   } const cases[] = {
-      {"AB\r\n", 1},     {"AB\r\nCD", 2},     {"AB\r\x1a", 2},     {"AB", 1},
-      {"AB\r", 1},       {"AB\r\n\r\n", 2},   {"AB\r\n\x1a", 2},   {"AB\r\r", 2},
-      {"AB\nCD\n", 1},   {"\r\r\r", 3},       {"A\r\r\nB", 3},     {"", 0},
+      {"AB\r\n", 1},
+      {"AB\r\nCD", 2},
+      {"AB\r\x1a", 2},
+      {"AB", 1},
+      {"AB\r", 1},
+      {"AB\r\n\r\n", 2},
+      {"AB\r\n\x1a", 2},
+      {"AB\r\r", 2},
+      {"AB\nCD\n", 1},
+      {"\r\r\r", 3},
+      {"A\r\r\nB", 3},
+      {"", 0},
       {std::string("AB\r\n\0", 5), 2},  // zeros after the CR LF are inside the size
   };
   for (const auto& c : cases) {
@@ -85,22 +95,16 @@ TEST(LineHelpersTest, LineLengthAndCopyLine) {
     int n;
     std::string expected;
   } const cases[] = {
-      {"AB\r\nCD", 1, "AB"},
-      {"AB\r\nCD", 2, "CD"},
-      {"AB\r\nCD", 3, ""},
-      {"AB\r\nCD", 0, ""},
-      {"AB\r\n", 2, ""},
-      {"AB\r", 2, ""},
+      {"AB\r\nCD", 1, "AB"},    {"AB\r\nCD", 2, "CD"},
+      {"AB\r\nCD", 3, ""},      {"AB\r\nCD", 0, ""},
+      {"AB\r\n", 2, ""},        {"AB\r", 2, ""},
       {"AB\rXY", 2, "Y"},  // a lone CR eats the next line's first byte
-      {"A\r\r\nB", 2, ""},
-      {"A\r\r\nB", 3, "B"},
-      {"A\nB\r\nC", 1, "A\nB"},
-      {std::string("A\0B\r\nC", 6), 1, std::string("A\0B", 3)},
+      {"A\r\r\nB", 2, ""},      {"A\r\r\nB", 3, "B"},
+      {"A\nB\r\nC", 1, "A\nB"}, {std::string("A\0B\r\nC", 6), 1, std::string("A\0B", 3)},
       {"AB\r\n\x1a", 2, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Line(B(c.bytes), c.n), c.expected)
-        << testing::PrintToString(c.bytes) << " line " << c.n;
+    EXPECT_EQ(Line(B(c.bytes), c.n), c.expected) << testing::PrintToString(c.bytes) << " line " << c.n;
   }
 }
 

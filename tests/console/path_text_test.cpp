@@ -54,7 +54,11 @@ TEST(PathTextTest, TrimText) {
       {"  \tAB ", 2, "  \tAB"},
       {"  \tAB ", 0, "  \tAB "},
       {std::string("\0A B\x1f", 5), 3, "A B"},
-      {"\xff" "A\xff", 3, "\xff" "A\xff"},  // only codes 0-32 are blanks
+      {"\xff"
+       "A\xff",
+       3,
+       "\xff"
+       "A\xff"},  // only codes 0-32 are blanks
       {"   ", 3, ""},
       {"   ", 1, ""},
       {"   ", 2, ""},
@@ -79,11 +83,20 @@ TEST(PathTextTest, NthField) {
     int start;
     int length;
   } const cases[] = {
-      {"A/B//C", "/", 1, 1, 1},  {"A/B//C", "/", 2, 3, 1}, {"A/B//C", "/", 3, 5, 0},
-      {"A/B//C", "/", 4, 6, 1},  {"A/B//C", "/", 5, 7, 0}, {"A/B//C", "/", 255, 7, 0},
-      {"AB,CD", ",;", 2, 4, 2},  // only the first delimiter character counts
-      {"AB;CD", ",;", 1, 1, 5},  {"ABC", "/", 1, 1, 3},    {"A/", "/", 2, 3, 0},
-      {"", "/", 1, 1, 0},        {"", "/", 3, 1, 0},       {"A/B", "/", 0, 4, 0},
+      {"A/B//C", "/", 1, 1, 1},
+      {"A/B//C", "/", 2, 3, 1},
+      {"A/B//C", "/", 3, 5, 0},
+      {"A/B//C", "/", 4, 6, 1},
+      {"A/B//C", "/", 5, 7, 0},
+      {"A/B//C", "/", 255, 7, 0},
+      {"AB,CD", ",;", 2, 4, 2},  // only the first delimiter
+                                 // character counts
+      {"AB;CD", ",;", 1, 1, 5},
+      {"ABC", "/", 1, 1, 3},
+      {"A/", "/", 2, 3, 0},
+      {"", "/", 1, 1, 0},
+      {"", "/", 3, 1, 0},
+      {"A/B", "/", 0, 4, 0},
   };
   for (const auto& c : cases) {
     int start = -9, length = -9;

@@ -26,8 +26,7 @@ std::vector<std::string> Records(const std::vector<std::uint8_t>& block, std::si
 using Pending = std::vector<std::pair<int, int>>;
 
 // The smaller range goes on top; on a tie, the left one.
-void PushBoth(Pending& pending, std::pair<int, int> left, int leftSize, std::pair<int, int> right,
-              int rightSize) {
+void PushBoth(Pending& pending, std::pair<int, int> left, int leftSize, std::pair<int, int> right, int rightSize) {
   pending.pop_back();
   if (leftSize > rightSize) std::swap(left, right);
   pending.push_back(right);
@@ -74,7 +73,9 @@ void ModelSortRecords(std::vector<std::string>& v, int first, int last) {
 
 void ModelSortIndex(const std::vector<std::int16_t>& ints, std::vector<std::int16_t>& idx) {
   auto val = [&](int p) { return ints[static_cast<std::size_t>(idx[static_cast<std::size_t>(p - 1)] - 1)]; };
-  auto swp = [&](int p, int q) { std::swap(idx[static_cast<std::size_t>(p - 1)], idx[static_cast<std::size_t>(q - 1)]); };
+  auto swp = [&](int p, int q) {
+    std::swap(idx[static_cast<std::size_t>(p - 1)], idx[static_cast<std::size_t>(q - 1)]);
+  };
   Pending pending{{1, static_cast<int>(idx.size())}};
   while (!pending.empty()) {
     auto [lo, hi] = pending.back();
@@ -118,8 +119,7 @@ TEST(RecordsTest, SortRecordsOrdersNamesWithHighBytesFirst) {
   struct Case {
     std::vector<std::string> in, out;
   } cases[] = {
-      {{"B.TXT       ", "A.TXT       ", "C.TXT       "},
-       {"A.TXT       ", "B.TXT       ", "C.TXT       "}},
+      {{"B.TXT       ", "A.TXT       ", "C.TXT       "}, {"A.TXT       ", "B.TXT       ", "C.TXT       "}},
       {{"AB", "A\x82", "A~"}, {"A\x82", "AB", "A~"}},
       {{"ZZ"}, {"ZZ"}},
   };
@@ -173,9 +173,8 @@ TEST(RecordsTest, SortRecordsMatchesTheSchemeOnRandomInput) {
     ModelSortRecords(want, 1, 2);
     const std::vector<std::string> got = Records(block, 4);
     ASSERT_EQ(got, want) << "round " << round;
-    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& a, const std::string& b) {
-      return KeyOrder(a, b, 1, 2) < 0;
-    }));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
+                               [](const std::string& a, const std::string& b) { return KeyOrder(a, b, 1, 2) < 0; }));
   }
 }
 
@@ -202,7 +201,8 @@ TEST(RecordsTest, SortIndexByIntMatchesTheSchemeOnRandomInput) {
 TEST(RecordsTest, LargeSortsStayWithinTheRangeStack) {
   const int n = 20000;
   std::vector<std::int16_t> ints, idx;
-  for (int k = 0; k < n; ++k) ints.push_back(static_cast<std::int16_t>(k % 2 ? k : n - k)), idx.push_back(static_cast<std::int16_t>(k + 1));
+  for (int k = 0; k < n; ++k)
+    ints.push_back(static_cast<std::int16_t>(k % 2 ? k : n - k)), idx.push_back(static_cast<std::int16_t>(k + 1));
   SortIndexByInt(ints, idx, n);
   EXPECT_TRUE(std::is_sorted(idx.begin(), idx.end(), [&](std::int16_t a, std::int16_t b) {
     return ints[static_cast<std::size_t>(a - 1)] < ints[static_cast<std::size_t>(b - 1)];

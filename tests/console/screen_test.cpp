@@ -65,7 +65,8 @@ TEST_F(ScreenTest, PrintHereWritesAtTheCursorAndCharactersOnlyKeepsColours) {
 }
 
 TEST_F(ScreenTest, SaveRectAndRestoreRectBringBackExactlyTheCells) {
-  for (int r = 1; r <= 25; ++r) screen.PrintAt(std::string(80, static_cast<char>('a' + r)), r, 1, static_cast<std::uint8_t>(r), 0, 0);
+  for (int r = 1; r <= 25; ++r)
+    screen.PrintAt(std::string(80, static_cast<char>('a' + r)), r, 1, static_cast<std::uint8_t>(r), 0, 0);
   VideoPage before = page;
   RectBuffer buf, one;
   screen.SaveRect(buf, 5, 10, 8, 20, 0, 0);
@@ -99,8 +100,10 @@ TEST_P(ScrollTest, MovesOrBlanksTheWindowInTheTopLeftAttribute) {
   for (int r = 2; r <= 6; ++r) screen.PrintAt(std::string(80, static_cast<char>('0' + r)), r, 1, 0x07, 0, 0);
   page.Attr(2, 1) = 0x9F;
   screen.Locate(20, 20);
-  if (c.up) screen.ScrollUp(2, 1, 6, 80, c.lines);
-  else screen.ScrollDown(2, 1, 6, 80, c.lines);
+  if (c.up)
+    screen.ScrollUp(2, 1, 6, 80, c.lines);
+  else
+    screen.ScrollDown(2, 1, 6, 80, c.lines);
   std::string firsts;
   for (int r = 2; r <= 6; ++r) firsts += static_cast<char>(page.Char(r, 40));
   EXPECT_EQ(firsts, c.rows);
@@ -113,22 +116,20 @@ TEST_P(ScrollTest, MovesOrBlanksTheWindowInTheTopLeftAttribute) {
   EXPECT_EQ(machine.GetCursor().col, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ScrollTest,
-                         ::testing::Values(ScrollCase{"UpOne", true, 1, "3456 "},
-                                           ScrollCase{"DownOne", false, 1, " 2345"},
-                                           ScrollCase{"UpTwo", true, 2, "456  "},
-                                           ScrollCase{"UpZeroBlanks", true, 0, "     "},
-                                           ScrollCase{"DownZeroBlanks", false, 0, "     "},
-                                           ScrollCase{"UpTheWholeWindow", true, 5, "     "},
-                                           ScrollCase{"DownPastTheWindow", false, 9, "     "}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    All, ScrollTest,
+    ::testing::Values(ScrollCase{"UpOne", true, 1, "3456 "}, ScrollCase{"DownOne", false, 1, " 2345"},
+                      ScrollCase{"UpTwo", true, 2, "456  "}, ScrollCase{"UpZeroBlanks", true, 0, "     "},
+                      ScrollCase{"DownZeroBlanks", false, 0, "     "}, ScrollCase{"UpTheWholeWindow", true, 5, "     "},
+                      ScrollCase{"DownPastTheWindow", false, 9, "     "}),
+    testing::CaseName());
 
 TEST_F(ScreenTest, ScrollOfFullRowsLeavesAHintForTheTerminal) {
   machine.TakeScrollHints();
   screen.ScrollUp(2, 1, 24, 80, 1);
   screen.ScrollDown(2, 1, 24, 80, 1);
-  screen.ScrollUp(2, 1, 24, 40, 1);   // not full width: no hint
-  screen.ScrollUp(2, 1, 24, 80, 0);   // a blanking: no hint
+  screen.ScrollUp(2, 1, 24, 40, 1);  // not full width: no hint
+  screen.ScrollUp(2, 1, 24, 80, 0);  // a blanking: no hint
   auto hints = machine.TakeScrollHints();
   ASSERT_EQ(hints.size(), 2u);
   EXPECT_EQ(hints[0].lines, 1);

@@ -57,7 +57,7 @@ TEST_F(RenderLineTest, BlinkingBackgroundsAndTheCarriedColour) {
 struct TextCase {
   const char* name;
   const char* line;
-  const char* shown;  // characters from column 1
+  const char* shown;     // characters from column 1
   std::uint8_t endAttr;  // MakeAttr of the colour state afterwards
 };
 
@@ -70,19 +70,19 @@ TEST_P(RenderTextTest, ShowsWhatIsNotACode) {
   EXPECT_EQ(colour.Attr(), GetParam().endAttr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RenderTextTest,
-    ::testing::Values(TextCase{"LowerCaseCodes", "@x1F@X1f", "@x1F@X1f.", 0x07},
-                      TextCase{"InvalidCodeThenValid", "@XZZ@X1F!", "@XZZ!.", 0x1F},
-                      TextCase{"CodeCutAtTheEnd", "Text@X", "Text.", 0x00},
-                      TextCase{"CodeCutAfterOneDigit", "Text@X4", "Text.", 0x40},
-                      TextCase{"TwoCodesNothingElse", "@X1F@X4E", ".", 0x4E},
-                      TextCase{"DoubledAtBeforeAMacroName", "@@CLS@X1Fz", "z.", 0x1F},
-                      TextCase{"ControlBytesAndNul", "a\tb\x1b[2J\n\0c", "a\tb\x1b[2J\n", 0x07},
-                      TextCase{"DataPhoneMacro", "Call @DATAPHONE@ now", "Call 999 555-1212 now.", 0x07},
-                      TextCase{"DateTimeAndASecondTime", "@SYSDATE@ @SYSTIME@ @SYSTIME@",
-                               "01-05-91 12:00 @SYSTIME@.", 0x07}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, RenderTextTest,
+                         ::testing::Values(TextCase{"LowerCaseCodes", "@x1F@X1f", "@x1F@X1f.", 0x07},
+                                           TextCase{"InvalidCodeThenValid", "@XZZ@X1F!", "@XZZ!.", 0x1F},
+                                           TextCase{"CodeCutAtTheEnd", "Text@X", "Text.", 0x00},
+                                           TextCase{"CodeCutAfterOneDigit", "Text@X4", "Text.", 0x40},
+                                           TextCase{"TwoCodesNothingElse", "@X1F@X4E", ".", 0x4E},
+                                           TextCase{"DoubledAtBeforeAMacroName", "@@CLS@X1Fz", "z.", 0x1F},
+                                           TextCase{"ControlBytesAndNul", "a\tb\x1b[2J\n\0c", "a\tb\x1b[2J\n", 0x07},
+                                           TextCase{"DataPhoneMacro", "Call @DATAPHONE@ now", "Call 999 555-1212 now.",
+                                                    0x07},
+                                           TextCase{"DateTimeAndASecondTime", "@SYSDATE@ @SYSTIME@ @SYSTIME@",
+                                                    "01-05-91 12:00 @SYSTIME@.", 0x07}),
+                         testing::CaseName());
 
 TEST_F(RenderLineTest, SeventyNineColumnsAndTheOverflowMarker) {
   Draw(std::string(79, 'a'));
@@ -98,7 +98,7 @@ TEST_F(RenderLineTest, OverflowBeforeACodeAppliesThatCodeOnlyAndUsesTheCursor) {
   Draw(std::string(85, 'c') + "@X1Fmore@X4Eagain");
   EXPECT_EQ(Chars(79, 80), "c\xF1");
   EXPECT_EQ(page.Attr(5, 80), 0x8C);
-  EXPECT_EQ(colour, (Colour{15, 1}));            // the first code still counts, not the second
+  EXPECT_EQ(colour, (Colour{15, 1}));             // the first code still counts, not the second
   EXPECT_EQ(state.printColour, (Colour{28, 0}));  // the marker was printed at the cursor
   EXPECT_EQ(machine.GetCursor().row, 25);         // then the indicator field
 }
@@ -114,7 +114,7 @@ TEST_F(RenderLineTest, IndicatorFieldFollowsTheMacroStates) {
   struct Step {
     const char* line;
     const char* field;
-  } steps[] = {{"x", "    "}, {"@POFF@", "(P) "}, {"y", "(P) "}, {"@QOFF@", "(PQ)"},
+  } steps[] = {{"x", "    "},     {"@POFF@", "(P) "},      {"y", "(P) "},         {"@QOFF@", "(PQ)"},
                {"@PON@", "(Q) "}, {"@PON@@POFF@", "(PQ)"}, {"@PON@@QON@", "    "}};
   for (const Step& s : steps) {
     Draw(s.line);

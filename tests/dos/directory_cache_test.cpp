@@ -53,8 +53,9 @@ class DirectoryNames : public testing::TempTreeTest {
 
 TEST_F(DirectoryNames, EveryTypedNameReachesWhatTheListingSays) {
   std::mt19937 rnd(15);
-  const char* const stems[] = {"readme", "README", "ReadMe", "a", "A", "long name", "Long Name", "longer~1",
-                               "LONGER~1", "x.TXT", "x.txt", "newuser.pcbx", ".hidden", "Sub"};
+  const char* const stems[] = {"readme",    "README",       "ReadMe",   "a",        "A",
+                               "long name", "Long Name",    "longer~1", "LONGER~1", "x.TXT",
+                               "x.txt",     "newuser.pcbx", ".hidden",  "Sub"};
   const char* const exts[] = {"", ".txt", ".TXT", ".pcb"};
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);

@@ -144,10 +144,28 @@ const Scenario kScenarios[] = {
        w.Write("New User File.pcb", "long");
        w.Write("Sub/inner.txt", "inner");
        w.Write("SUB/inner.txt", "twin");
-       for (const char* path : {"Sub\\inner.txt", "SUB\\inner.txt", "SUB~1\\INNER.TXT", "README", "readme", "README~1",
-                                "readme~1", "ReadMe", "NEWUSE~1.PCB", "new user file.PCB", "sub\\INNER.TXT",
-                                "SUB/inner.txt", "sub\\..\\readme", ".\\Sub\\.\\inner.txt", "C:\\WORK\\SUB\\INNER.TXT",
-                                "D:\\readme", "nosuch\\readme", "readme\\x", "nosuch", "C:\\..\\x", "pipe", "Sub"})
+       for (const char* path : {"Sub\\inner.txt",
+                                "SUB\\inner.txt",
+                                "SUB~1\\INNER.TXT",
+                                "README",
+                                "readme",
+                                "README~1",
+                                "readme~1",
+                                "ReadMe",
+                                "NEWUSE~1.PCB",
+                                "new user file.PCB",
+                                "sub\\INNER.TXT",
+                                "SUB/inner.txt",
+                                "sub\\..\\readme",
+                                ".\\Sub\\.\\inner.txt",
+                                "C:\\WORK\\SUB\\INNER.TXT",
+                                "D:\\readme",
+                                "nosuch\\readme",
+                                "readme\\x",
+                                "nosuch",
+                                "C:\\..\\x",
+                                "pipe",
+                                "Sub"})
          t.ReadAll(path);
      }},
     {"CreatingNeverReplaces",
@@ -155,7 +173,8 @@ const Scenario kScenarios[] = {
        w.Write("readme", "keep");
        w.Write("Long Name.txt", "keep");
        w.MakeOther("pipe");
-       for (const char* name : {"readme", "README", "LONGNA~1.TXT", "long name.TXT", "PIPE", "nodir\\x", "x*.txt", ".."})
+       for (const char* name :
+            {"readme", "README", "LONGNA~1.TXT", "long name.TXT", "PIPE", "nodir\\x", "x*.txt", ".."})
          t.WriteNew(name, "new");
        t.WriteNew("Out File.ans", "abc");
        t.ReadAll("OUTFIL~1.ANS");

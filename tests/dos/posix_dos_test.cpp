@@ -52,9 +52,9 @@ TEST_F(DosPosix, ListsRegularFilesAndDirectoriesWithDosNames) {
   ASSERT_EQ(::symlink("socket", "zero"), 0);
   ASSERT_EQ(::symlink("big", "Link"), 0);
 
-  EXPECT_EQ(Listing("*.*", 0x16), (std::vector<std::string>{". 10", ".. 10", "HIDDEN~1 22", "LINK 20",
-                                                            "NEWUSE~1.PCB 20", "README 20", "SUB 10", "BIG 20",
-                                                            "CAF~1.TXT 20", "README~1 20"}));
+  EXPECT_EQ(Listing("*.*", 0x16),
+            (std::vector<std::string>{". 10", ".. 10", "HIDDEN~1 22", "LINK 20", "NEWUSE~1.PCB 20", "README 20",
+                                      "SUB 10", "BIG 20", "CAF~1.TXT 20", "README~1 20"}));
   EXPECT_EQ(Listing("*", 0), (std::vector<std::string>{"LINK 20", "README 20", "BIG 20", "README~1 20"}));
   EXPECT_EQ(Listing("*.PCB", 0), (std::vector<std::string>{"NEWUSE~1.PCB 20"}));
   EXPECT_TRUE(Listing("*.XYZ", 0x16).empty());
@@ -81,11 +81,13 @@ TEST_F(DosPosix, EveryNameOpensItsOwnFile) {
   ASSERT_EQ(::mkdir("SUB", 0755), 0);
   Put("SUB/inner.txt", "twin");
   const std::pair<const char*, const char*> cases[] = {
-      {"Sub\\inner.txt", "inner"},  {"SUB\\inner.txt", "twin"},     {"SUB~1\\INNER.TXT", "inner"},
-      {"README", "upper"},          {"readme", "lower"},           {"README~1", "lower"},
-      {"readme~1", "lower"},        {"ReadMe", "upper"},           {"NEWUSE~1.PCB", "long"},
-      {"new user file.PCB", "long"}, {"sub\\INNER.TXT", "twin"},    {"SUB/inner.txt", "twin"},
-      {"sub\\..\\readme", "lower"}, {".\\Sub\\.\\inner.txt", "inner"},
+      {"Sub\\inner.txt", "inner"},   {"SUB\\inner.txt", "twin"},
+      {"SUB~1\\INNER.TXT", "inner"}, {"README", "upper"},
+      {"readme", "lower"},           {"README~1", "lower"},
+      {"readme~1", "lower"},         {"ReadMe", "upper"},
+      {"NEWUSE~1.PCB", "long"},      {"new user file.PCB", "long"},
+      {"sub\\INNER.TXT", "twin"},    {"SUB/inner.txt", "twin"},
+      {"sub\\..\\readme", "lower"},  {".\\Sub\\.\\inner.txt", "inner"},
   };
   for (auto [path, text] : cases) EXPECT_EQ(ReadAll(path), text) << path;
   EXPECT_EQ(ReadAll(DosRoot() + "\\SUB\\INNER.TXT"), "twin");
@@ -289,8 +291,8 @@ TEST_F(DosPosix, LinuxPathsAreTakenAsGiven) {
     return text.substr(0, got);
   };
   const std::pair<std::string, std::string> cases[] = {
-      {"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"},     {"./a/../x.pcb", "lower"},
-      {"q*.pcb", "star"},        {"X.PCB", "error 2"},  {"NEWUSE~1.PCB", "error 2"},
+      {"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"},       {"./a/../x.pcb", "lower"},
+      {"q*.pcb", "star"},        {"X.PCB", "error 2"},     {"NEWUSE~1.PCB", "error 2"},
       {"A\\B.PCB", "error 2"},   {"C:\\x.pcb", "error 2"}, {root_.string() + "/x.pcb", "lower"},
   };
   for (const auto& [path, text] : cases) EXPECT_EQ(read(path), text) << path;

@@ -12,18 +12,12 @@ namespace {
 
 TEST(ShortNames, ValidNamesShowInUpperCaseOthersGetAliases) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"welcome", "WELCOME"},
-      {"Gen.pcb", "GEN.PCB"},
-      {"A-B_C!~1", "A-B_C!~1"},
-      {"newuser.pcbx", "NEWUSE~1.PCB"},
-      {"longername", "LONGER~1"},
-      {"my file.txt", "MYFILE~1.TXT"},
-      {"a.b.c", "AB~1.C"},
-      {".bashrc", "BASHRC~1"},
-      {"name.", "NAME~1"},
-      {"caf\xc3\xa9.txt", "CAF~1.TXT"},
-      {"\xc3\xa9", "_~1"},
-      {"x+y.t;t", "XY~1.TT"},
+      {"welcome", "WELCOME"},     {"Gen.pcb", "GEN.PCB"},
+      {"A-B_C!~1", "A-B_C!~1"},   {"newuser.pcbx", "NEWUSE~1.PCB"},
+      {"longername", "LONGER~1"}, {"my file.txt", "MYFILE~1.TXT"},
+      {"a.b.c", "AB~1.C"},        {".bashrc", "BASHRC~1"},
+      {"name.", "NAME~1"},        {"caf\xc3\xa9.txt", "CAF~1.TXT"},
+      {"\xc3\xa9", "_~1"},        {"x+y.t;t", "XY~1.TT"},
   };
   for (const auto& [host, dos] : cases) {
     EXPECT_EQ(AssignShortNames({host}), std::vector<std::string>{dos}) << host;
@@ -33,8 +27,7 @@ TEST(ShortNames, ValidNamesShowInUpperCaseOthersGetAliases) {
 TEST(ShortNames, AliasesAreNumberedInHostNameOrderAndAvoidExistingNames) {
   // Input order must not matter; NEWUSE~1.PCB is taken by a real file.
   std::vector<std::string> hosts = {"newuser2.pcbx", "NEWUSE~1.PCB", "newuser1.pcbx"};
-  EXPECT_EQ(AssignShortNames(hosts),
-            (std::vector<std::string>{"NEWUSE~3.PCB", "NEWUSE~1.PCB", "NEWUSE~2.PCB"}));
+  EXPECT_EQ(AssignShortNames(hosts), (std::vector<std::string>{"NEWUSE~3.PCB", "NEWUSE~1.PCB", "NEWUSE~2.PCB"}));
 }
 
 TEST(ShortNames, TenthAliasShortensTheBase) {
@@ -65,13 +58,13 @@ TEST(ShortNames, WildcardsHaveFileControlBlockSemantics) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "README", true},      {"*.*", "GEN.PCB", true},     {"*.*", ".", true},
-      {"*", "README", true},        {"*", "GEN.PCB", false},      {"*.TXT", "A.TXT", true},
-      {"*.TXT", "A.TX", false},     {"*.txt", "A.TXT", true},     {"?????.*", "ABCDE.X", true},
-      {"?????.*", "ABC", true},     {"?????.*", "ABCDEF", false}, {"A*B.PCB", "AXYZ.PCB", true},
+      {"*.*", "README", true},      {"*.*", "GEN.PCB", true},       {"*.*", ".", true},
+      {"*", "README", true},        {"*", "GEN.PCB", false},        {"*.TXT", "A.TXT", true},
+      {"*.TXT", "A.TX", false},     {"*.txt", "A.TXT", true},       {"?????.*", "ABCDE.X", true},
+      {"?????.*", "ABC", true},     {"?????.*", "ABCDEF", false},   {"A*B.PCB", "AXYZ.PCB", true},
       {"WELCOME", "WELCOME", true}, {"WELCOME", "WELCOMEX", false}, {"GEN.P?B", "GEN.PCB", true},
-      {"GEN.P?", "GEN.PCB", false}, {"*.", "README", true},       {"*.", "A.B", false},
-      {"README.*", "README", true}, {"*.?", "A.B", true},          {"LONGERNAME.TXT", "LONGERNA.TXT", true},
+      {"GEN.P?", "GEN.PCB", false}, {"*.", "README", true},         {"*.", "A.B", false},
+      {"README.*", "README", true}, {"*.?", "A.B", true},           {"LONGERNAME.TXT", "LONGERNA.TXT", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -170,8 +163,9 @@ std::vector<std::string> Assign(const std::vector<std::string>& hosts, std::map<
 
 // Names that crowd a few prefixes, clash in case, look like aliases or are no DOS names at all.
 std::string RandomName(std::mt19937& rnd) {
-  static const char* const kStems[] = {"longname", "LongName", "file", "FILE", "a", "new user", "readme",
-                                       "x~1", "LONGNA~1", ".hidden", "caf\xc3\xa9", "my+file", "f"};
+  static const char* const kStems[] = {"longname",    "LongName", "file", "FILE",     "a",
+                                       "new user",    "readme",   "x~1",  "LONGNA~1", ".hidden",
+                                       "caf\xc3\xa9", "my+file",  "f"};
   static const char* const kExts[] = {"", ".txt", ".TXT", ".pcb", ".pcbx", ".", ".a.b", ".Tx"};
   std::string name = kStems[rnd() % std::size(kStems)];
   if (rnd() % 4 != 0) name += std::to_string(rnd() % (rnd() % 2 ? 12 : 1500));

@@ -14,9 +14,7 @@ namespace tavix::testing {
 // directory comes back afterwards.
 class TempTreeTest : public ::testing::Test {
  protected:
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  static void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   static std::string Slurp(const std::string& path) { return ReadFile(path); }
   // The working directory as a DOS path.
   std::string DosRoot() const { return TempDir::kDosPath; }

@@ -57,8 +57,7 @@ int ScreenDcs(const char* command, size_t len, void* user) {
   return 1;
 }
 
-int ScreenCsi(const char* leader, const long args[], int argcount, const char* intermed, char command,
-              void* user) {
+int ScreenCsi(const char* leader, const long args[], int argcount, const char* intermed, char command, void* user) {
   std::string text = "CSI ";
   if (leader) text += leader;
   for (int i = 0; i < argcount; ++i) text += (i ? ";" : "") + std::to_string(CSI_ARG(args[i]));
@@ -162,9 +161,7 @@ void PtyTerminal::OnTermProp(int prop, const void* value) {
       altscreen_ = val->boolean;
       ever_altscreen_ = ever_altscreen_ || altscreen_;
       break;
-    case VTERM_PROP_CURSORVISIBLE:
-      cursor_visible_ = val->boolean;
-      break;
+    case VTERM_PROP_CURSORVISIBLE: cursor_visible_ = val->boolean; break;
     case VTERM_PROP_MOUSE:
       mouse_ = val->number;
       ever_mouse_ = ever_mouse_ || mouse_ != 0;
@@ -175,11 +172,8 @@ void PtyTerminal::OnTermProp(int prop, const void* value) {
       }
       break;
     case VTERM_PROP_TITLE:
-    case VTERM_PROP_ICONNAME:
-      titles_.emplace_back(val->string ? val->string : "");
-      break;
-    default:
-      break;
+    case VTERM_PROP_ICONNAME: titles_.emplace_back(val->string ? val->string : ""); break;
+    default: break;
   }
 }
 
@@ -263,8 +257,10 @@ void PtyTerminal::WaitQuiet(std::chrono::milliseconds quiet, std::chrono::millis
   const auto end = Clock::now() + timeout;
   auto last = Clock::now();
   while (Clock::now() < end && !eof_) {
-    if (Pump(5ms)) last = Clock::now();
-    else if (Clock::now() - last >= quiet) return;
+    if (Pump(5ms))
+      last = Clock::now();
+    else if (Clock::now() - last >= quiet)
+      return;
   }
 }
 
@@ -274,8 +270,7 @@ std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds timeout) {
     Reap();
     if (status_) {
       // Whatever the child wrote before it went is still in the pty.
-      while (!eof_ && Pump(20ms)) {
-      }
+      while (!eof_ && Pump(20ms)) {}
       return status_;
     }
     Pump(10ms);
@@ -345,7 +340,8 @@ PipedResult RunPiped(const Launch& launch, std::string_view input) {
   close(out[1]);
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
-  if (!input.empty()) [[maybe_unused]] auto n = write(in[1], input.data(), input.size());
+  if (!input.empty()) [[maybe_unused]]
+    auto n = write(in[1], input.data(), input.size());
   close(in[1]);
   PipedResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

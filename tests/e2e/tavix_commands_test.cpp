@@ -37,7 +37,8 @@ std::string Expected(const std::vector<std::string>& lines, bool ansi) {
         continue;
       }
       if (ansi) {
-        const std::string head = b >= 8 ? (f >= 8 ? "5;1" : "0;5") : (blinking ? "0;" : "") + std::string(f >= 8 ? "1" : "0");
+        const std::string head =
+            b >= 8 ? (f >= 8 ? "5;1" : "0;5") : (blinking ? "0;" : "") + std::string(f >= 8 ? "1" : "0");
         out += "\x1b[" + head + ";3" + kColour[f & 7] + ";4" + kColour[b & 7] + "m";
         blinking = b >= 8;
       }
@@ -48,9 +49,13 @@ std::string Expected(const std::vector<std::string>& lines, bool ansi) {
   return out;
 }
 
-const std::vector<std::string> kLines = {
-    "@X1FWhite on blue @X8EBlinking@X07 back", "plain @POFF@ macros stay", "@x1F @X1f @XZZ not codes",
-    "@X8F@X9Eboth blink", "@X1Fafter a blinking line", "@X87blinks, @XZZ@X0Eends", "ends in @X4"};
+const std::vector<std::string> kLines = {"@X1FWhite on blue @X8EBlinking@X07 back",
+                                         "plain @POFF@ macros stay",
+                                         "@x1F @X1f @XZZ not codes",
+                                         "@X8F@X9Eboth blink",
+                                         "@X1Fafter a blinking line",
+                                         "@X87blinks, @XZZ@X0Eends",
+                                         "ends in @X4"};
 
 TEST(Commands, AAndTWriteWhatTheFormatSays) {
   TempDir dir;

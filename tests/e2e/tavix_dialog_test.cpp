@@ -39,7 +39,7 @@ TEST(Dialog, DThenAClickedFileAndEscCancels) {
   t.Send("d");
   ASSERT_TRUE(t.WaitForText(8, U"Files"));
   EXPECT_TRUE(t.WaitForText(4, U"ONE.PCB"));  // the dialog starts with the name shown last
-  t.Send("*.pcb\r");                           // a pattern rescans instead of accepting
+  t.Send("*.pcb\r");                          // a pattern rescans instead of accepting
   // The names fill the Files box column by column: ONE.PCB on row 10, TWO.PCB below it.
   ASSERT_TRUE(t.WaitFor([&] { return t.Row(11).find(U"TWO.PCB") != std::u32string::npos; }));
   // A click on a name opens the list and highlights it; a second click on it chooses it.

@@ -20,9 +20,32 @@ namespace e2e {
 namespace {
 
 const std::vector<std::string> kDoc = {
-    "@X1FFirst line in white on blue", "@X4Esecond in yellow on red", "@X07third", "fourth", "fifth",
-    "sixth",  "seventh", "eighth", "ninth", "tenth", "11", "12", "13", "14", "15", "16", "17", "18",
-    "19", "20", "21", "22", "23", "24", "@X0Dline 25", "26",
+    "@X1FFirst line in white on blue",
+    "@X4Esecond in yellow on red",
+    "@X07third",
+    "fourth",
+    "fifth",
+    "sixth",
+    "seventh",
+    "eighth",
+    "ninth",
+    "tenth",
+    "11",
+    "12",
+    "13",
+    "14",
+    "15",
+    "16",
+    "17",
+    "18",
+    "19",
+    "20",
+    "21",
+    "22",
+    "23",
+    "24",
+    "@X0Dline 25",
+    "26",
 };
 
 const char kShowBefore[] = R"(printf 'before\r\n'; exec "$TAVIX" doc.pcb)";
@@ -52,8 +75,10 @@ TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
   EXPECT_FALSE(t->Modes().echo);
   t->Send("\x1b[B");
   t->WaitForText(25, U"   24 of");
-  if (GetParam().click_col) t->Click(GetParam().click_col, 25);
-  else t->Send(GetParam().keys);
+  if (GetParam().click_col)
+    t->Click(GetParam().click_col, 25);
+  else
+    t->Send(GetParam().keys);
   auto st = t->WaitExit();
   ASSERT_TRUE(st.has_value()) << "still running";
   EXPECT_EQ(ExitCode(*st), 0);
@@ -63,8 +88,8 @@ TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RestoringExit,
-                         ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0},
-                                           ExitCase{"Esc", "\x1b", 0}, ExitCase{"click40", "", 40}),
+                         ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0}, ExitCase{"Esc", "\x1b", 0},
+                                           ExitCase{"click40", "", 40}),
                          tavix::testing::CaseName());
 
 TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
@@ -278,7 +303,10 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
 // message about it nor a file's name in what --info says of it.
 TEST(CommandLine, NoArgumentOrNameSendsSequencesToTheTerminal) {
   TempDir dir;
-  dir.Write("\x1b]0;Y\a\xc2\x9d" "0;Z\xc2\x9c.pcb", CrLf(kDoc));
+  dir.Write(
+      "\x1b]0;Y\a\xc2\x9d"
+      "0;Z\xc2\x9c.pcb",
+      CrLf(kDoc));
   const char* scripts[] = {R"sh(exec "$TAVIX" "$(printf '%s\033]0;X\007' --)")sh", R"(exec "$TAVIX" --info *.pcb)",
                            R"(exec "$TAVIX" --info --json *.pcb)"};
   for (const char* script : scripts) {

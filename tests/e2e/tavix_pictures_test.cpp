@@ -34,7 +34,8 @@ TEST(Pictures, FromAPipeToAPipe) {
       << html.out;
   // Standard input is a pipe: the PNG keeps it in $TMPDIR for its second read, and nothing of
   // that is left.
-  const auto png = RunPiped(ShellLaunch(dir, R"(mkdir spool && TMPDIR=spool "$TAVIX" --png --font font.psf - | cat)"), doc);
+  const auto png =
+      RunPiped(ShellLaunch(dir, R"(mkdir spool && TMPDIR=spool "$TAVIX" --png --font font.psf - | cat)"), doc);
   EXPECT_EQ(ExitCode(png.status), 0) << png.err;
   ASSERT_GE(png.out.size(), 24u);
   EXPECT_EQ(png.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -48,13 +49,14 @@ TEST(Pictures, APngIsNeverWrittenOntoATerminal) {
   TempDir dir;
   dir.Write("font.psf", BlankFont());
   dir.Write("doc", "text\r\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--png", "--font", "font.psf", "doc"}, {"--png", "--font", "font.psf", "doc", "-o", "-"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--png", "--font", "font.psf", "doc"},
+                                               {"--png", "--font", "font.psf", "doc", "-o", "-"}}) {
     PtyTerminal t(TavixLaunch(dir, args));
     const std::optional<int> status = t.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(ExitCode(*status), 2);
-    EXPECT_NE(t.Output().find("tavix: a PNG picture is no text for a terminal: give -o OUT or -d DIR"), std::string::npos)
+    EXPECT_NE(t.Output().find("tavix: a PNG picture is no text for a terminal: give -o OUT or -d DIR"),
+              std::string::npos)
         << t.Output();
     EXPECT_EQ(t.Output().find("PNG\r\n"), std::string::npos);
   }

@@ -56,9 +56,7 @@ class Reference {
     return c <= '9' ? c - '0' : c - 'A' + 10;
   }
   static bool IsCode(std::string_view t, size_t at) {
-    auto ok = [&](size_t i) {
-      return i >= t.size() || (t[i] >= '0' && t[i] <= '9') || (t[i] >= 'A' && t[i] <= 'F');
-    };
+    auto ok = [&](size_t i) { return i >= t.size() || (t[i] >= '0' && t[i] <= '9') || (t[i] >= 'A' && t[i] <= 'F'); };
     return ok(at + 2) && ok(at + 3);
   }
 
@@ -225,7 +223,8 @@ TEST(HostileFile, EscapeSequencesAndControlsAreShownNeverObeyed) {
   using namespace std::string_literals;
   const std::vector<std::string> lines = {
       "\x1b[2J\x1b[H\x1b]0;PWNED\x07\x1b]52;c;cHduZWQ=\x07",
-      "\x1b[10;10HX\x1b[?1049l\x1b[?25h\x1b[?1003l\x1b" "c\x1bP1$r\x1b\\",
+      "\x1b[10;10HX\x1b[?1049l\x1b[?25h\x1b[?1003l\x1b"
+      "c\x1bP1$r\x1b\\",
       "\x00\x01\x07\x08\x09\x0a\x0b\x0c\x0e\x0f\x1b\x7f\x9b\x9d\xc2\x9b"s,
       "\x1b]2;PWNED\x1b\\ after",
   };

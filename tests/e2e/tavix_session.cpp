@@ -26,8 +26,10 @@ std::vector<std::string> BaseEnv(const TempDir& dir) {
 
 std::string Describe(const PcCell& c) {
   char buf[48];
-  if (c.attr < 0) std::snprintf(buf, sizeof buf, "U+%04X/not a PC colour", static_cast<unsigned>(c.ch));
-  else std::snprintf(buf, sizeof buf, "U+%04X/%02Xh", static_cast<unsigned>(c.ch), c.attr);
+  if (c.attr < 0)
+    std::snprintf(buf, sizeof buf, "U+%04X/not a PC colour", static_cast<unsigned>(c.ch));
+  else
+    std::snprintf(buf, sizeof buf, "U+%04X/%02Xh", static_cast<unsigned>(c.ch), c.attr);
   return buf;
 }
 
@@ -104,8 +106,7 @@ std::string RowDiff(const PtyTerminal& t, int row, const PcRow& expected) {
     const PcCell want = expected[static_cast<size_t>(col - 1)];
     const PcCell have{got.ch, PcAttr(got)};
     if (have.ch == want.ch && have.attr == want.attr) continue;
-    if (shown++ < 6)
-      out += " col " + std::to_string(col) + ": got " + Describe(have) + " want " + Describe(want) + ";";
+    if (shown++ < 6) out += " col " + std::to_string(col) + ": got " + Describe(have) + " want " + Describe(want) + ";";
   }
   if (out.empty()) return out;
   return "row " + std::to_string(row) + " [" + t.RowUtf8(row) + "]" + out +
@@ -120,7 +121,11 @@ std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRo
 
 PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name) {
   PcRow r = Blank(0x70);
-  Put(r, 1, "Tavix " TAVIX_VERSION " \xE1" "2 \xFE ", 0x70);
+  Put(r, 1,
+      "Tavix " TAVIX_VERSION
+      " \xE1"
+      "2 \xFE ",
+      0x70);
   for (int col = 16; col <= 35; ++col) r[static_cast<size_t>(col - 1)] = PcCell{t.At(row, col).ch, 0x70};
   Put(r, 36, " \xFE ", 0x70);
   Put(r, 39, name.substr(0, 41), 0x70);
@@ -197,8 +202,8 @@ std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count) {
     return t->AltScreen() && t->Row(25).substr(73, 5) == want && t->At(25, 11).ch == U'_' &&
            (t->MouseMode() == 0 || PcAttr(t->At(25, 20)) == PointerAttr(0x70));
   });
-  EXPECT_TRUE(up) << "no view with " << count << " lines; row 1 [" << t->RowUtf8(1) << "] row 25 ["
-                  << t->RowUtf8(25) << "]";
+  EXPECT_TRUE(up) << "no view with " << count << " lines; row 1 [" << t->RowUtf8(1) << "] row 25 [" << t->RowUtf8(25)
+                  << "]";
   return t;
 }
 

@@ -15,7 +15,8 @@ namespace {
 // Row 1 is the grey title bar from edge to edge of the page.
 std::string TitleBarDiff(const PtyTerminal& t) {
   for (int col = 1; col <= 80; ++col)
-    if (PcAttr(t.At(1, col)) != 0x70) return "row 1 [" + t.RowUtf8(1) + "] col " + std::to_string(col) + " is not in 70h\n";
+    if (PcAttr(t.At(1, col)) != 0x70)
+      return "row 1 [" + t.RowUtf8(1) + "] col " + std::to_string(col) + " is not in 70h\n";
   return "";
 }
 
@@ -47,7 +48,7 @@ void ScrollAndCheck(PtyTerminal& t) {
   for (const auto& s : steps) {
     t.Send(s.keys);
     EXPECT_TRUE(t.WaitFor([&] { return diff(s.first).empty(); })) << s.name << " to line " << s.first << ":\n"
-                                                                   << diff(s.first);
+                                                                  << diff(s.first);
   }
   t.Send("x");
   EXPECT_TRUE(t.WaitExit().has_value()) << "x did not end the program";

@@ -75,9 +75,8 @@ TEST(Scrolling, KeysMoveTheViewWithinTheDocumentAndRefuseBeyondIt) {
     if (s.first == 0) {
       // While the refusal sounds the pointer is hidden and a typed character stands in
       // the command box; once it has sounded the screen must be exactly as before.
-      const bool back = t->WaitFor([&] {
-        return t->Output().find('\a', sent) != std::string::npos && SameCells(before, Snapshot(*t));
-      });
+      const bool back = t->WaitFor(
+          [&] { return t->Output().find('\a', sent) != std::string::npos && SameCells(before, Snapshot(*t)); });
       EXPECT_TRUE(back) << "no refusal sounded, or " << ViewDiff(*t, first);
     } else {
       first = s.first;

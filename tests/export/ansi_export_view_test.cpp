@@ -38,9 +38,7 @@ std::vector<Line> RandomDocument(std::mt19937& random) {
           line.visible += n;
           break;
         }
-        case 2:
-          line.text += std::string("@X") + kHex[random() % 16] + kHex[random() % 16];
-          break;
+        case 2: line.text += std::string("@X") + kHex[random() % 16] + kHex[random() % 16]; break;
         default: {
           const std::string fake = kNotCodes[random() % std::size(kNotCodes)];
           if (line.visible + static_cast<int>(fake.size()) > 79) break;
@@ -67,8 +65,7 @@ VideoPage ViewOf(const testing::TempDir& dir, const std::vector<Line>& lines) {
   Tavix program{con};
   try {
     program.Run("DOC");
-  } catch (const ScriptEnded&) {
-  }
+  } catch (const ScriptEnded&) {}
   return machine.Video();
 }
 

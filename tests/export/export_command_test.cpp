@@ -32,7 +32,8 @@ class ExportCommandTest : public testing::ExportFixture {
     EXPECT_EQ(Row(13, firstCol, firstCol + static_cast<int>(first.size()) - 1), first);
     EXPECT_EQ(Row(14, secondCol, secondCol + static_cast<int>(second.size()) - 1), second);
     EXPECT_TRUE(testing::RowAttrIs(machine.Video(), 13, firstCol, firstCol + static_cast<int>(first.size()) - 1, 0x4F));
-    EXPECT_TRUE(testing::RowAttrIs(machine.Video(), 14, secondCol, secondCol + static_cast<int>(second.size()) - 1, 0x4F));
+    EXPECT_TRUE(
+        testing::RowAttrIs(machine.Video(), 14, secondCol, secondCol + static_cast<int>(second.size()) - 1, 0x4F));
     EXPECT_EQ(Row(11, 33, 33), "\xDA");
     EXPECT_EQ(Attr(12, 34), 0x4E);
   }
@@ -94,8 +95,7 @@ class ExportCommandFailures : public ExportCommandTest, public ::testing::WithPa
 
 TEST_P(ExportCommandFailures, ShowTheReasonUntilEscAndLeaveNoFile) {
   dir.MakeDir("SUBDIR");
-  if (GetParam().reason == "Device fault")
-    faulty.FailNth(DosOp::Write, 1, doserr::kFailOnInt24, criterr::kWriteFault);
+  if (GetParam().reason == "Device fault") faulty.FailNth(DosOp::Write, 1, doserr::kFailOnInt24, criterr::kWriteFault);
   backend.Type(GetParam().typed).Char(13).Then([&](Machine&) {
     ExpectNotice(GetParam().reason, "The file was not created.");
     EXPECT_TRUE(Sounded(kTone2));
@@ -108,13 +108,12 @@ TEST_P(ExportCommandFailures, ShowTheReasonUntilEscAndLeaveNoFile) {
   ExpectScreenAsBefore();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExportCommandFailures,
-    ::testing::Values(FailCase{"MissingDirectory", "nodir\\x.ans", "Path not found"},
-                      FailCase{"MissingDrive", "q:\\nodir\\x.ans", "Path not found"},
-                      FailCase{"DirectoryName", "subdir", "File already exists"},
-                      FailCase{"WriteFault", "out.ans", "Device fault"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ExportCommandFailures,
+                         ::testing::Values(FailCase{"MissingDirectory", "nodir\\x.ans", "Path not found"},
+                                           FailCase{"MissingDrive", "q:\\nodir\\x.ans", "Path not found"},
+                                           FailCase{"DirectoryName", "subdir", "File already exists"},
+                                           FailCase{"WriteFault", "out.ans", "Device fault"}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

@@ -32,9 +32,7 @@ class ExportFixture : public ::testing::Test {
     background = machine.Video();
   }
 
-  std::string Row(int row, int from = 1, int to = kScreenCols) const {
-    return RowText(machine.Video(), row, from, to);
-  }
+  std::string Row(int row, int from = 1, int to = kScreenCols) const { return RowText(machine.Video(), row, from, to); }
   std::uint8_t Attr(int row, int col) const { return machine.Video().Attr(row, col); }
 
   static std::string Read(const std::filesystem::path& p) {
@@ -46,8 +44,7 @@ class ExportFixture : public ::testing::Test {
   // The names in the directory, sorted.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-      names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -22,12 +22,18 @@ class ExportWriterTest : public testing::ExportFixture {
 };
 
 TEST_F(ExportWriterTest, WritesEachLineConvertedWithCrLfAndNothingElse) {
-  const std::vector<std::string> lines = {"@X1FHi", "", "@POFF@ @SYSDATE@", "a\x1A" "b@X7", "@X07"};
+  const std::vector<std::string> lines = {"@X1FHi", "", "@POFF@ @SYSDATE@",
+                                          "a\x1A"
+                                          "b@X7",
+                                          "@X07"};
   EXPECT_EQ(Export("OUT.ANS", lines, kExportAnsi), 0);
   EXPECT_EQ(Read("OUT.ANS"),
-            "\x1B[1;37;44mHi\r\n\r\n@POFF@ @SYSDATE@\r\na\x1A" "b\x1B[0;30;47m\r\n\x1B[0;37;40m\r\n");
+            "\x1B[1;37;44mHi\r\n\r\n@POFF@ @SYSDATE@\r\na\x1A"
+            "b\x1B[0;30;47m\r\n\x1B[0;37;40m\r\n");
   EXPECT_EQ(Export("OUT.ASC", lines, kExportAscii), 0);
-  EXPECT_EQ(Read("OUT.ASC"), "Hi\r\n\r\n@POFF@ @SYSDATE@\r\na\x1A" "b\r\n\r\n");
+  EXPECT_EQ(Read("OUT.ASC"),
+            "Hi\r\n\r\n@POFF@ @SYSDATE@\r\na\x1A"
+            "b\r\n\r\n");
 }
 
 TEST_F(ExportWriterTest, EmptyDocumentGivesAnEmptyFile) {
@@ -69,8 +75,7 @@ TEST_F(ExportWriterTest, ShowsTheProgressWindowThenTone8) {
     EXPECT_EQ(Row(r, 57, 57), "\xB3") << r;
   }
   for (int r = 11; r <= 16; ++r)
-    for (int c = 39; c <= 57; ++c)
-      EXPECT_EQ(Attr(r, c), r == 14 && c >= 42 && c <= 54 ? 0xCB : 0x4E) << r << "," << c;
+    for (int c = 39; c <= 57; ++c) EXPECT_EQ(Attr(r, c), r == 14 && c >= 42 && c <= 54 ? 0xCB : 0x4E) << r << "," << c;
   for (int r : {12, 13, 15}) EXPECT_EQ(Row(r, 40, 56), std::string(17, ' ')) << r;
   EXPECT_EQ(Row(14, 40, 56), "  Creating file  ");
   // Outside the box and its shadow nothing changed.
@@ -102,13 +107,10 @@ TEST_P(ExportRefusedNames, CreateNothingAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExportRefusedNames,
-    ::testing::Values(FailureCase{"ExistingFile", "OLD.TXT", 58},
-                      FailureCase{"ExistingFileOtherCase", "old.txt", 58},
-                      FailureCase{"DirectoryName", "SUB", 58},
-                      FailureCase{"MissingDirectory", "NODIR\\X.ANS", 76},
+    ::testing::Values(FailureCase{"ExistingFile", "OLD.TXT", 58}, FailureCase{"ExistingFileOtherCase", "old.txt", 58},
+                      FailureCase{"DirectoryName", "SUB", 58}, FailureCase{"MissingDirectory", "NODIR\\X.ANS", 76},
                       FailureCase{"MissingDriveAndDirectory", "Q:\\NODIR\\X.ANS", 76},
-                      FailureCase{"FileAsDirectory", "OLD.TXT\\X.ANS", 76},
-                      FailureCase{"Wildcard", "X*.ANS", 76}),
+                      FailureCase{"FileAsDirectory", "OLD.TXT\\X.ANS", 76}, FailureCase{"Wildcard", "X*.ANS", 76}),
     testing::CaseName());
 
 // C:\DEV of the test's folder holds what stands for devices: a socket and a FIFO.
@@ -142,14 +144,14 @@ TEST_P(ExportFaults, RemoveThePartialFile) {
   EXPECT_FALSE(Sounded(kTone8));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExportFaults,
-    ::testing::Values(FaultCase{"WriteProtectedAtCreation", DosOp::CreateNew, 1, criterr::kWriteProtect, 70},
-                      FaultCase{"FirstWrite", DosOp::Write, 1, criterr::kWriteFault, 25},
-                      FaultCase{"WriteInTheMiddle", DosOp::Write, 3, criterr::kWriteFault, 25},
-                      FaultCase{"NotReadyInTheMiddle", DosOp::Write, 2, criterr::kNotReady, 71},
-                      FaultCase{"Close", DosOp::Close, 1, criterr::kGeneralFailure, 57}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ExportFaults,
+                         ::testing::Values(FaultCase{"WriteProtectedAtCreation", DosOp::CreateNew, 1,
+                                                     criterr::kWriteProtect, 70},
+                                           FaultCase{"FirstWrite", DosOp::Write, 1, criterr::kWriteFault, 25},
+                                           FaultCase{"WriteInTheMiddle", DosOp::Write, 3, criterr::kWriteFault, 25},
+                                           FaultCase{"NotReadyInTheMiddle", DosOp::Write, 2, criterr::kNotReady, 71},
+                                           FaultCase{"Close", DosOp::Close, 1, criterr::kGeneralFailure, 57}),
+                         testing::CaseName());
 
 TEST_F(ExportWriterTest, WritesAreBufferedNotOnePerLine) {
   EXPECT_EQ(Export("OUT", Many(5000), kExportAscii), 0);
@@ -185,7 +187,8 @@ TEST_F(ExportWriterTest, FullDiskLeavesNoFile) {
     Machine m(backend, disk);
     Console c(m);
     const std::vector<std::string> lines = Many(5000);
-    const int code = EXPORT(c, "OUT", 5000, kExportAscii, [&lines](int n) { return lines[static_cast<std::size_t>(n - 1)]; });
+    const int code =
+        EXPORT(c, "OUT", 5000, kExportAscii, [&lines](int n) { return lines[static_cast<std::size_t>(n - 1)]; });
     EXPECT_EQ(code, room == 0 ? 57 : 61) << room;
     EXPECT_TRUE(Entries().empty()) << room;
   }

@@ -45,7 +45,9 @@ int RunRepair(Dos& dos, int choice, const std::string& name) {
   return choice == 1 ? RepairEndOfFile(files, dos, name, flags) : RepairCrLf(files, dos, name, flags);
 }
 
-std::size_t EntriesHere() { return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("."), {})); }
+std::size_t EntriesHere() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("."), {}));
+}
 
 struct RepairCase {
   const char* name;
@@ -108,10 +110,10 @@ TEST_P(RepairTest, AnyFailingStepLeavesTheOldEnding) {
   for (DosOp op : kRepairOps) {
     const int made = calls[static_cast<std::size_t>(op)];
     for (int n = 1; n <= made; ++n) {
-      for (Failure f : {Failure{doserr::kAccessDenied, criterr::kNone},
-                        Failure{doserr::kFailOnInt24, criterr::kWriteProtect}}) {
-        SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n) +
-                     " critical " + std::to_string(f.critical));
+      for (Failure f :
+           {Failure{doserr::kAccessDenied, criterr::kNone}, Failure{doserr::kFailOnInt24, criterr::kWriteProtect}}) {
+        SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n) + " critical " +
+                     std::to_string(f.critical));
         dir.Write("DOC", c.before);
         PosixDos fresh = dir.Dos();
         FaultyDos faulty(fresh);
@@ -159,14 +161,13 @@ TEST_P(RepairTest, AShortWriteAtAnyByteLeavesTheOldEnding) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RepairTest, ::testing::ValuesIn(kRepairs),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, RepairTest, ::testing::ValuesIn(kRepairs), testing::CaseName());
 
 TEST(RepairRoundTripTest, TwiceGivesBackTheFileExactly) {
   TempDir dir;
   PosixDos dos = dir.Dos();
   for (const std::string& original : {std::string("hello"), std::string("hello\x1A"), std::string("hello\r\n"),
-                                     std::string("hello\r\n\x1A"), std::string("a\n\rb"), "art" + SauceTail(1)}) {
+                                      std::string("hello\r\n\x1A"), std::string("a\n\rb"), "art" + SauceTail(1)}) {
     for (int choice : {1, 2}) {
       SCOPED_TRACE(original + " choice " + std::to_string(choice));
       dir.Write("DOC", original);

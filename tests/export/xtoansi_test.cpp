@@ -15,8 +15,7 @@ std::string Convert(std::string line, int mode) {
 
 TEST(XtoansiTest, WorkedExampleInBothModes) {
   const std::string line = "@X1FHello @X0Ethere @X8FBlink@X07End";
-  EXPECT_EQ(Convert(line, kExportAnsi),
-            "\x1B[1;37;44mHello \x1B[1;33;40mthere \x1B[5;1;37;40mBlink\x1B[0;0;37;40mEnd");
+  EXPECT_EQ(Convert(line, kExportAnsi), "\x1B[1;37;44mHello \x1B[1;33;40mthere \x1B[5;1;37;40mBlink\x1B[0;0;37;40mEnd");
   EXPECT_EQ(Convert(line, kExportAscii), "Hello there BlinkEnd");
   EXPECT_EQ(Convert(line, 3), "Hello there BlinkEnd");  // any mode but -1 is ASCII
 }
@@ -40,15 +39,12 @@ TEST_P(XtoansiCases, ConvertsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Table, XtoansiCases,
     ::testing::Values(
-        Case{"NoCodes", "plain \x1A text", "plain \x1A text", "plain \x1A text"},
-        Case{"Empty", "", "", ""},
+        Case{"NoCodes", "plain \x1A text", "plain \x1A text", "plain \x1A text"}, Case{"Empty", "", "", ""},
         Case{"AdjacentCodes", "@X1F@X2E", "\x1B[1;37;44m\x1B[1;33;42m", ""},
         Case{"ColourOrder", "@X01@X23@X45@X67", "\x1B[0;34;40m\x1B[0;36;42m\x1B[0;35;41m\x1B[0;37;43m", ""},
         Case{"BrightEdge", "@X07@X08@X0F@X78", "\x1B[0;37;40m\x1B[1;30;40m\x1B[1;37;40m\x1B[1;30;47m", ""},
-        Case{"LowerCaseX", "@x1F", "@x1F", "@x1F"},
-        Case{"LowerCaseDigit", "@X1f", "@X1f", "@X1f"},
-        Case{"NotHex", "a@XG1b", "a@XG1b", "a@XG1b"},
-        Case{"EndsInAtX", "ab@X", "ab\x1B[0;30;40m", "ab"},
+        Case{"LowerCaseX", "@x1F", "@x1F", "@x1F"}, Case{"LowerCaseDigit", "@X1f", "@X1f", "@X1f"},
+        Case{"NotHex", "a@XG1b", "a@XG1b", "a@XG1b"}, Case{"EndsInAtX", "ab@X", "ab\x1B[0;30;40m", "ab"},
         Case{"EndsInOneDigit", "ab@X7", "ab\x1B[0;30;47m", "ab"},
         Case{"BlinkBackgroundNormalForeground", "@X87", "\x1B[0;5;37;40m", ""},
         Case{"BlinkBright", "@X8F", "\x1B[5;1;37;40m", ""},
@@ -94,8 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DocumentCase{"BrightAfterABlinkingLine", {"@X8Fa", "@X1Fb"}, "\x1B[5;1;37;40ma|\x1B[0;1;37;44mb|"},
         DocumentCase{"NormalAfterABlinkingLine", {"@X87a", "@X17b"}, "\x1B[0;5;37;40ma|\x1B[0;0;37;44mb|"},
-        DocumentCase{"BlinkThroughLinesWithoutCodes", {"@X8F", "", "plain", "@X07x"}, "\x1B[5;1;37;40m||plain|\x1B[0;0;37;40mx|"},
-        DocumentCase{"InvalidCodesOnTheirOwnLine", {"@X8F", "@XZZ @X1", "@X07"}, "\x1B[5;1;37;40m|@XZZ \x1B[0;0;30;44m|\x1B[0;37;40m|"},
+        DocumentCase{"BlinkThroughLinesWithoutCodes",
+                     {"@X8F", "", "plain", "@X07x"},
+                     "\x1B[5;1;37;40m||plain|\x1B[0;0;37;40mx|"},
+        DocumentCase{"InvalidCodesOnTheirOwnLine",
+                     {"@X8F", "@XZZ @X1", "@X07"},
+                     "\x1B[5;1;37;40m|@XZZ \x1B[0;0;30;44m|\x1B[0;37;40m|"},
         DocumentCase{"StoppedBlinkStaysStopped", {"@X8F@X07", "@X1F"}, "\x1B[5;1;37;40m\x1B[0;0;37;40m|\x1B[1;37;44m|"},
         DocumentCase{"CodeCutAtTheLineEndBlinks", {"a@X8", "@X0F"}, "a\x1B[0;5;30;40m|\x1B[0;1;37;40m|"}),
     testing::CaseName());

@@ -35,8 +35,7 @@ class DirListTest : public ::testing::Test {
   }
   void Run() {
     int ascii = 0, scan = 0;
-    DIRLIST(con, -1, name, records, count, result, ascii, scan, 10, 57, 19, kEntry, kEntry, kHigh, 0, -1,
-            shown);
+    DIRLIST(con, -1, name, records, count, result, ascii, scan, 10, 57, 19, kEntry, kEntry, kHigh, 0, -1, shown);
   }
   ScriptedBackend& Snap() {
     return backend.Then([this](Machine& m) { shot = m.Video(); });
@@ -87,7 +86,12 @@ TEST_F(DirListTest, ThreeEntries) {
 TEST_F(DirListTest, TwentyEntriesThumbs) {
   Records(20);
   std::vector<int> thumbs;
-  auto look = [&] { backend.Then([&](Machine& m) { shot = m.Video(); thumbs.push_back(ThumbRow()); }); };
+  auto look = [&] {
+    backend.Then([&](Machine& m) {
+      shot = m.Video();
+      thumbs.push_back(ThumbRow());
+    });
+  };
   look();
   for (int i = 0; i < 9; ++i) backend.Ext(scan::kDown);
   look();

@@ -21,8 +21,8 @@ class DialogDiskTest : public testing::DialogFixture {
  protected:
   // SCANDIR on its own, on a dialog state of the viewer's colours.
   DialogState& Scanned() {
-    state_ = std::make_unique<DialogState>(DialogState{con, -1, spec_, kNormal, kHot, field, 1, -2, 0, -1, -1,
-                                                       lastScan, pointerShown});
+    state_ = std::make_unique<DialogState>(
+        DialogState{con, -1, spec_, kNormal, kHot, field, 1, -2, 0, -1, -1, lastScan, pointerShown});
     SplitAttr(state_->foreground, state_->background, kNormal);
     SCANDIR(*state_);
     return *state_;
@@ -140,7 +140,8 @@ TEST_F(DialogDiskTest, EveryShownAliasOpensItsOwnFile) {
     const std::optional<std::string> chosen = Run();
     ASSERT_TRUE(chosen.has_value());
     const int high = 10 + static_cast<int>(k);
-    EXPECT_EQ(Row(high, 10, 21), chosen->substr(0, 12) + std::string(12 - std::min<std::size_t>(12, chosen->size()), ' '));
+    EXPECT_EQ(Row(high, 10, 21),
+              chosen->substr(0, 12) + std::string(12 - std::min<std::size_t>(12, chosen->size()), ' '));
     EXPECT_EQ(Attr(high, 10), kField);
     EXPECT_EQ(Row(4, 22, 21 + static_cast<int>(chosen->size())), *chosen);
     opened.insert(Contents(*chosen));
@@ -191,8 +192,8 @@ class DialogOnHostTest : public ::testing::Test {
  protected:
   DialogState& Scanned(std::string spec) {
     spec_ = std::move(spec);
-    state_ = std::make_unique<DialogState>(DialogState{con, -1, spec_, kNormal, kHot, field_, 1, -2, 0, -1, -1,
-                                                       lastScan_, pointerShown_});
+    state_ = std::make_unique<DialogState>(
+        DialogState{con, -1, spec_, kNormal, kHot, field_, 1, -2, 0, -1, -1, lastScan_, pointerShown_});
     SplitAttr(state_->foreground, state_->background, kNormal);
     SCANDIR(*state_);
     return *state_;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "support/dialog_fixture.h"
 #include "support/case_name.h"
+#include "support/dialog_fixture.h"
 
 namespace tavix {
 namespace {
@@ -213,12 +213,11 @@ TEST_P(DirChoiceTest, EntersTheChosenPlace) {
   EXPECT_EQ(std::make_pair(cursor.row, cursor.col), std::make_pair(4, 25));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DirChoiceTest,
-    ::testing::Values(DirCase{"Parent", {{13, 28}}, ".."},
-                      DirCase{"Subdirectory", {{0, scan::kDown}, {13, 28}}, "sub"},
-                      DirCase{"DriveCIsTheRoot", {{0, scan::kEnd}, {13, 28}}, "/"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, DirChoiceTest,
+                         ::testing::Values(DirCase{"Parent", {{13, 28}}, ".."},
+                                           DirCase{"Subdirectory", {{0, scan::kDown}, {13, 28}}, "sub"},
+                                           DirCase{"DriveCIsTheRoot", {{0, scan::kEnd}, {13, 28}}, "/"}),
+                         testing::CaseName());
 
 TEST_F(DialogEntryTest, DirectoriesByMouse) {
   dir.MakeDir("sub");

@@ -36,10 +36,9 @@ TEST_F(DialogFocusTest, TabShiftTabAndHotKeysMoveTheFocus) {
   backend.Key(AltKeyFor('N')), Look();
   backend.Char(27);
   ASSERT_EQ(Run(), "");
-  const std::vector<Seen> expected = {{"OK", 10, 10},    {"OK", 10, 58},   {"OK", 22, 21},
-                                      {"CANCEL", 22, 37}, {"HELP", 22, 57}, {"OK", 4, 25},
-                                      {"HELP", 22, 57},   {"OK", 10, 10},   {"OK", 10, 58},
-                                      {"OK", 4, 25}};
+  const std::vector<Seen> expected = {{"OK", 10, 10},   {"OK", 10, 58}, {"OK", 22, 21},   {"CANCEL", 22, 37},
+                                      {"HELP", 22, 57}, {"OK", 4, 25},  {"HELP", 22, 57}, {"OK", 10, 10},
+                                      {"OK", 10, 58},   {"OK", 4, 25}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -59,7 +58,7 @@ TEST_F(DialogFocusTest, CancelClickedTwiceGivesEmpty) {
 }
 
 TEST_F(DialogFocusTest, ClicksOnTheBoxesAndOnNothing) {
-  backend.Click(3, 40), Look();   // a frame: nothing
+  backend.Click(3, 40), Look();            // a frame: nothing
   backend.Click(11, 60).Char(27), Look();  // the Dirs/Drives list opens and is left
   backend.Click(4, 50), Look();
   backend.Char(27);
@@ -81,7 +80,7 @@ TEST_F(DialogFocusTest, EnterOnAPatternOrNothingSoundsToneOne) {
 TEST_F(DialogFocusTest, EnterOnCancelAndOnHelp) {
   backend.Ext(15).Char(13), Look();  // HELP: the help screen, closed by the next key
   backend.Char('x').After(std::chrono::milliseconds(100)), Look();
-  backend.Ext(15).Char(13);          // CANCEL
+  backend.Ext(15).Char(13);  // CANCEL
   EXPECT_EQ(Run("README.TXT"), "");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (Seen{"", 22, 40}));
@@ -110,14 +109,18 @@ TEST_F(DialogFocusTest, HelpScreenCoversTheBoxesAndGivesThePictureBack) {
   EXPECT_TRUE(testing::RowAttrIs(help, 4, 22, 66, kHot));
   EXPECT_EQ(row(4, 67, 68), "JK");
   EXPECT_TRUE(testing::RowAttrIs(help, 4, 67, 68, kField));
-  const char* left[] = {"Files are displayed here.  You may use the", "mouse, the  scroll bar  or arrow  keys  to",
-                        "highlight  the desired  file.  Press Enter", "to select  the highlighted  file and exit.",
-                        "Press TAB  to select  the highlighed  file", "and move to the next button,  or Shift+TAB",
-                        "to move to the previous box. Press the ESC", "key to abort and exit.",
-                        "", "  Press TAB to cycle through the boxes."};
-  const char* right[] = {"Directories and", "all drives will", "appear here.Use", "The mouse,  the",
-                         "scroll bars, or", "the  arrow keys", "to move the hi-", "lite. To select",
-                         "a DIR or drive,", "press Enter."};
+  const char* left[] = {"Files are displayed here.  You may use the",
+                        "mouse, the  scroll bar  or arrow  keys  to",
+                        "highlight  the desired  file.  Press Enter",
+                        "to select  the highlighted  file and exit.",
+                        "Press TAB  to select  the highlighed  file",
+                        "and move to the next button,  or Shift+TAB",
+                        "to move to the previous box. Press the ESC",
+                        "key to abort and exit.",
+                        "",
+                        "  Press TAB to cycle through the boxes."};
+  const char* right[] = {"Directories and", "all drives will", "appear here.Use", "The mouse,  the", "scroll bars, or",
+                         "the  arrow keys", "to move the hi-", "lite. To select", "a DIR or drive,", "press Enter."};
   for (int i = 0; i < 10; ++i) {
     std::string l = left[i], r = right[i];
     const int ln = static_cast<int>(l.size()), rn = static_cast<int>(r.size());
@@ -138,7 +141,6 @@ TEST_F(DialogFocusTest, HelpScreenCoversTheBoxesAndGivesThePictureBack) {
   EXPECT_EQ(helpCursor.col, 40);
   EXPECT_TRUE(helpCursor.Visible());
   EXPECT_EQ(helpPointer, std::make_pair(22, 40));
-
 }
 
 }  // namespace

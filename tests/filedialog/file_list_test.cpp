@@ -159,13 +159,13 @@ TEST_P(FileListTrackTest, OneClickIsOnePage) {
   EXPECT_EQ(Place(0), std::string(GetParam().firstShown) + "     ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FileListTrackTest,
-    ::testing::Values(TrackCase{"LeftOfTheThumb", Downs(3, {}), 12, "F01.TXT", "F01.TXT"},  // thumb at 13
-                      TrackCase{"LeftOfTheThumbAtTheEnd", {scan::kEnd}, 20, "F15.TXT", "F11.TXT"},
-                      TrackCase{"RightOfTheThumb", {}, 30, "F31.TXT", "F11.TXT"},
-                      TrackCase{"OnTheThumb", Downs(3, {}), 13, "F04.TXT", "F01.TXT"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, FileListTrackTest,
+                         ::testing::Values(TrackCase{"LeftOfTheThumb", Downs(3, {}), 12, "F01.TXT",
+                                                     "F01.TXT"},  // thumb at 13
+                                           TrackCase{"LeftOfTheThumbAtTheEnd", {scan::kEnd}, 20, "F15.TXT", "F11.TXT"},
+                                           TrackCase{"RightOfTheThumb", {}, 30, "F31.TXT", "F11.TXT"},
+                                           TrackCase{"OnTheThumb", Downs(3, {}), 13, "F04.TXT", "F01.TXT"}),
+                         testing::CaseName());
 
 TEST_F(FileListTest, LeavingCodes) {
   Files(3);

@@ -30,13 +30,12 @@ constexpr std::size_t kFiles = 6, kAsked = 8;
 constexpr std::uint8_t kAll = dosattr::kHidden | dosattr::kSystem | dosattr::kDirectory;
 
 bool IsHostName(const std::string& name) {
-  return !name.empty() && name.size() <= 64 && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  return !name.empty() && name.size() <= 64 && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 // One component, as the program would ask: no path, no drive.
-bool IsComponent(const std::string& name) {
-  return IsHostName(name) && name.find_first_of("\\:") == std::string::npos;
-}
+bool IsComponent(const std::string& name) { return IsHostName(name) && name.find_first_of("\\:") == std::string::npos; }
 
 // A fresh folder that is the current directory while it lives.
 class Folder {
@@ -72,13 +71,16 @@ std::optional<std::size_t> OpenedFile(PosixDos& dos, const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') lines.emplace_back();
-    else lines.back() += static_cast<char>(data[i]);
+    if (data[i] == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += static_cast<char>(data[i]);
   }
   std::vector<std::string> hosts, asked;
   std::size_t next = 0;
   for (; next < lines.size() && !lines[next].empty(); ++next)
-    if (hosts.size() < kFiles && IsHostName(lines[next]) && std::find(hosts.begin(), hosts.end(), lines[next]) == hosts.end())
+    if (hosts.size() < kFiles && IsHostName(lines[next]) &&
+        std::find(hosts.begin(), hosts.end(), lines[next]) == hosts.end())
       hosts.push_back(lines[next]);
   for (; next < lines.size() && asked.size() < kAsked; ++next)
     if (IsComponent(lines[next])) asked.push_back(lines[next]);
@@ -108,16 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (exact != hosts.end()) FUZZ_CHECK(file == static_cast<std::size_t>(exact - hosts.begin()));
     if (file) FUZZ_CHECK(EqualsNoCase(hosts[*file], name) || dosName[*file] == UpperAscii(name));
     bool anyMatch = false;
-    for (std::size_t i = 0; i < hosts.size(); ++i) anyMatch = anyMatch || EqualsNoCase(hosts[i], name) || dosName[i] == UpperAscii(name);
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      anyMatch = anyMatch || EqualsNoCase(hosts[i], name) || dosName[i] == UpperAscii(name);
     if (name.find_first_of("*?") == std::string::npos) FUZZ_CHECK(file.has_value() == anyMatch);
-
 
     const bool pattern = name.find_first_of("*?") != std::string::npos;
     for (int r = dos.FindFirst(name, kAll, state, entry); r == 0; r = dos.FindNext(state, entry)) {
       if (entry.name == "." || entry.name == "..") continue;
       FUZZ_CHECK(listed.count(entry.name));
-      if (pattern) FUZZ_CHECK(MatchesWildcard(name, entry.name));
-      else FUZZ_CHECK(file && listed[entry.name] == *file);
+      if (pattern)
+        FUZZ_CHECK(MatchesWildcard(name, entry.name));
+      else
+        FUZZ_CHECK(file && listed[entry.name] == *file);
     }
 
     std::uint16_t handle = 0;

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   d.Poll(t + 1s);
   FUZZ_CHECK(!d.WaitLimit(t + 1s));  // nothing may stay pending past the timeout
-  for (const auto& e : d.TakeEvents()) FUZZ_CHECK(e.kind != tavix::InputEvent::Kind::kMouseMove || (e.row >= 1 && e.col >= 1));
+  for (const auto& e : d.TakeEvents())
+    FUZZ_CHECK(e.kind != tavix::InputEvent::Kind::kMouseMove || (e.row >= 1 && e.col >= 1));
   return 0;
 }

@@ -76,7 +76,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 class Maker {
  public:
-  Maker(std::uint64_t seed, std::size_t maxLen, std::vector<std::vector<std::uint8_t>> seeds, std::vector<std::string> tokens)
+  Maker(std::uint64_t seed, std::size_t maxLen, std::vector<std::vector<std::uint8_t>> seeds,
+        std::vector<std::string> tokens)
       : random_(seed), maxLen_(maxLen), seeds_(std::move(seeds)), tokens_(std::move(tokens)) {}
 
   std::vector<std::uint8_t> Next() {
@@ -128,7 +129,8 @@ class Maker {
         const std::size_t from = Below(v.size()), n = 1 + Below(std::min<std::size_t>(64, v.size() - from));
         std::vector<std::uint8_t> run(v.begin() + static_cast<std::ptrdiff_t>(from),
                                       v.begin() + static_cast<std::ptrdiff_t>(from + n));
-        for (std::size_t k = Below(4); k > 0; --k) v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+        for (std::size_t k = Below(4); k > 0; --k)
+          v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
         break;
       }
       case 4: {  // the tail of another seed
@@ -165,11 +167,16 @@ int main(int argc, char** argv) {
       const std::string f = std::string(flag) + "=";
       return a.rfind(f, 0) == 0 ? a.substr(f.size()) : std::string();
     };
-    if (!value("-max_total_time").empty()) seconds = std::stod(value("-max_total_time"));
-    else if (!value("-runs").empty()) runs = std::stoll(value("-runs"));
-    else if (!value("-seed").empty()) seed = std::stoull(value("-seed"));
-    else if (!value("-max_len").empty()) maxLen = std::stoul(value("-max_len"));
-    else if (!value("-artifact_prefix").empty()) prefix = value("-artifact_prefix");
+    if (!value("-max_total_time").empty())
+      seconds = std::stod(value("-max_total_time"));
+    else if (!value("-runs").empty())
+      runs = std::stoll(value("-runs"));
+    else if (!value("-seed").empty())
+      seed = std::stoull(value("-seed"));
+    else if (!value("-max_len").empty())
+      maxLen = std::stoul(value("-max_len"));
+    else if (!value("-artifact_prefix").empty())
+      prefix = value("-artifact_prefix");
     else if (!value("-dict").empty()) {
       std::ifstream in(value("-dict"));
       for (std::string line, token; std::getline(in, line);)
@@ -197,7 +204,8 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(gInput.data(), gInput.size());
     ++done;
   };
-  for (const auto& s : seeds) run(std::vector<std::uint8_t>(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), maxLen))));
+  for (const auto& s : seeds)
+    run(std::vector<std::uint8_t>(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), maxLen))));
   Maker maker(seed, maxLen, seeds, tokens);
   while ((runs < 0 || done < runs) && std::chrono::steady_clock::now() < end) run(maker.Next());
   std::fprintf(stderr, "random driver: %lld inputs, all passed\n", done);

@@ -29,8 +29,10 @@ std::string ShownText(const std::string& line) {
   for (std::size_t i = 0; i < line.size();) {
     const bool code = line[i] == '@' && i + 1 < line.size() && line[i + 1] == 'X' &&
                       hex(i + 2 < line.size() ? line[i + 2] : '0') && hex(i + 3 < line.size() ? line[i + 3] : '0');
-    if (code) i += 4;
-    else out += line[i++];
+    if (code)
+      i += 4;
+    else
+      out += line[i++];
   }
   return out;
 }
@@ -68,9 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(covered == (shown.size() > 79 ? 80 : static_cast<int>(shown.size())));
   for (int c = 1; c <= kScreenCols; ++c) {
     const std::uint8_t ch = page.Char(kRow, c);
-    if (c <= covered && !(covered == 80 && c == 80)) FUZZ_CHECK(ch == static_cast<std::uint8_t>(shown[static_cast<std::size_t>(c - 1)]));
-    else if (c == 80 && covered == 80) FUZZ_CHECK(ch == 0xF1);
-    else FUZZ_CHECK(ch == kUntouchedChar && page.Attr(kRow, c) == kUntouchedAttr);
+    if (c <= covered && !(covered == 80 && c == 80))
+      FUZZ_CHECK(ch == static_cast<std::uint8_t>(shown[static_cast<std::size_t>(c - 1)]));
+    else if (c == 80 && covered == 80)
+      FUZZ_CHECK(ch == 0xF1);
+    else
+      FUZZ_CHECK(ch == kUntouchedChar && page.Attr(kRow, c) == kUntouchedAttr);
   }
   const std::string indicator = IndicatorField(macros);
   for (int r = 1; r <= kScreenRows; ++r) {

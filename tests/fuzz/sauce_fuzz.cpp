@@ -27,7 +27,9 @@ class MemoryDos : public testing::NullDos {
   int Close(std::uint16_t handle) override { return handle == kHandle ? 0 : doserr::kInvalidHandle; }
   int Seek(std::uint16_t handle, int method, std::int64_t offset, std::uint64_t& position) override {
     FUZZ_CHECK(handle == kHandle);
-    const std::int64_t base = method == 0 ? 0 : method == 1 ? static_cast<std::int64_t>(at_) : static_cast<std::int64_t>(file_.size());
+    const std::int64_t base = method == 0   ? 0
+                              : method == 1 ? static_cast<std::int64_t>(at_)
+                                            : static_cast<std::int64_t>(file_.size());
     FUZZ_CHECK(base + offset >= 0);  // DOS would refuse it; the reader must never ask
     at_ = static_cast<std::size_t>(base + offset);
     position = at_;

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConsoleFonts, ::testing::ValuesIn(FontCases())
 
 TEST(ConsoleFonts, ANoBreakSpaceMayComeFromTheSpace) {
   std::string error;
-  const std::optional<ConsoleFont> font = ParseConsoleFont(testing::MakeTestFont(TestFontShape().NoNoBreakSpace()), error);
+  const std::optional<ConsoleFont> font =
+      ParseConsoleFont(testing::MakeTestFont(TestFontShape().NoNoBreakSpace()), error);
   ASSERT_TRUE(font) << error;
   for (int y = 0; y < 16; ++y) EXPECT_EQ(font->GlyphRow(255, y)[0], 0);
 }
@@ -99,10 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadFonts,
     ::testing::Values(
         // console-setup's VGA fonts lack these.
-        BadFont{"LackingGlyphs", [] { return testing::MakeTestFont(TestFontShape().Lacking({178, 220, 221, 222, 223})); },
+        BadFont{"LackingGlyphs",
+                [] {
+                  return testing::MakeTestFont(TestFontShape().Lacking({178, 220, 221, 222, 223}));
+                },
                 "No glyph for code page 437 characters 178, 220, 221, 222, 223"},
         BadFont{"LackingManyGlyphs",
-                [] { return testing::MakeTestFont(TestFontShape().Lacking({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})); },
+                [] {
+                  return testing::MakeTestFont(TestFontShape().Lacking({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+                },
                 "No glyph for code page 437 characters 1, 2, 3, 4, 5, 6, 7, 8 and 2 more"},
         BadFont{"LackingOne", [] { return testing::MakeTestFont(TestFontShape().Lacking({127})); },
                 "No glyph for code page 437 character 127"},
@@ -153,7 +159,8 @@ TEST(DefaultFont, WithoutOneTheMessageSaysWhatToInstall) {
 TEST(DefaultFont, IsDebiansUnifont) {
   std::string error;
   const std::optional<ConsoleFont> font = FindDefaultFont(DefaultFontPlaces(), error);
-  if (!font && error.rfind("no font found", 0) == 0) GTEST_SKIP() << "unifont is not installed (scripts/setup-deps installs it)";
+  if (!font && error.rfind("no font found", 0) == 0)
+    GTEST_SKIP() << "unifont is not installed (scripts/setup-deps installs it)";
   ASSERT_TRUE(font) << error;
   EXPECT_EQ(font->width, 8);
   EXPECT_EQ(font->height, 16);

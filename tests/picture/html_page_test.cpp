@@ -41,8 +41,8 @@ std::string PreOf(const std::string& page) {
 }
 
 TEST(HtmlPage, EscapesTheTextAndTheTitle) {
-  const std::string page = PageOf({RowOf("a<b>&c\"d'"), RowOf("</pre><script>", 0x1F)}, BlinkMode::kTerminal,
-                                  "<x & \"y\">");
+  const std::string page =
+      PageOf({RowOf("a<b>&c\"d'"), RowOf("</pre><script>", 0x1F)}, BlinkMode::kTerminal, "<x & \"y\">");
   EXPECT_EQ(PreOf(page), "\na&lt;b&gt;&amp;c\"d'\n<span class=\"f15 b1\">&lt;/pre&gt;&lt;script&gt;</span>\n");
   EXPECT_NE(page.find("<title>&lt;x &amp; &quot;y&quot;&gt;</title>"), std::string::npos);
 }
@@ -121,19 +121,17 @@ TEST_P(HtmlInBrowser, ShowsEveryCellInItsGlyphAndColours) {
       const testing::SeenCell want =
           testing::SeenAs(rows[r].Char(col), rows[r].Attr(col), GetParam() == BlinkMode::kIce);
       EXPECT_EQ((*seen)[r][static_cast<std::size_t>(col - 1)], want)
-          << "row " << r << " column " << col << ": " << testing::Describe((*seen)[r][static_cast<std::size_t>(col - 1)])
-          << ", not " << testing::Describe(want);
+          << "row " << r << " column " << col << ": "
+          << testing::Describe((*seen)[r][static_cast<std::size_t>(col - 1)]) << ", not " << testing::Describe(want);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blink, HtmlInBrowser,
-                         ::testing::Values(BlinkMode::kTerminal, BlinkMode::kSoft, BlinkMode::kIce),
-                         [](const auto& info) {
-                           return std::string(info.param == BlinkMode::kIce    ? "Ice"
-                                              : info.param == BlinkMode::kSoft ? "Soft"
-                                                                               : "Terminal");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Blink, HtmlInBrowser, ::testing::Values(BlinkMode::kTerminal, BlinkMode::kSoft, BlinkMode::kIce),
+    [](const auto& info) {
+      return std::string(info.param == BlinkMode::kIce ? "Ice" : info.param == BlinkMode::kSoft ? "Soft" : "Terminal");
+    });
 
 }  // namespace
 }  // namespace tavix

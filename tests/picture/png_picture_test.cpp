@@ -25,7 +25,8 @@ ConsoleFont TestFont(int width, int height) {
 }
 
 // Writes `rows` as a PNG to `path`; whether every step said it went well.
-bool WritePng(const std::filesystem::path& path, const ConsoleFont& font, BlinkMode blink, const std::vector<CellRow>& rows) {
+bool WritePng(const std::filesystem::path& path, const ConsoleFont& font, BlinkMode blink,
+              const std::vector<CellRow>& rows) {
   std::ofstream file(path, std::ios::binary);
   PngPicture png(font, blink, rows.size(), [&](std::string_view bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -40,7 +41,8 @@ SeenRows Expected(const std::vector<CellRow>& rows, bool ice) {
   SeenRows seen;
   for (const CellRow& row : rows) {
     seen.emplace_back();
-    for (int col = 1; col <= CellRow::kCols; ++col) seen.back().push_back(testing::SeenAs(row.Char(col), row.Attr(col), ice));
+    for (int col = 1; col <= CellRow::kCols; ++col)
+      seen.back().push_back(testing::SeenAs(row.Char(col), row.Attr(col), ice));
   }
   return seen;
 }
@@ -81,16 +83,20 @@ TEST(PngPicture, ATallDocumentIsOneTallPicture) {
   TempDir dir;
   const ConsoleFont font = TestFont(8, 16);
   constexpr std::uint32_t kLines = 62'600;  // 1,001,600 rows of pixels
-  std::vector<CellRow> rows(kLines);  // code 0 in black on black
+  std::vector<CellRow> rows(kLines);        // code 0 in black on black
   rows.back() = testing::EveryCodeAndAttribute().front();
   ASSERT_TRUE(WritePng("tall.png", font, BlinkMode::kTerminal, rows));
   testing::PngSize size;
   std::string error;
   std::uint32_t litRows = 0, firstLit = 0;
   // Read as stored, palette indices two to a byte: black is index 0.
-  ASSERT_TRUE(testing::ReadPngRows("tall.png", size, [&](std::uint32_t y, const std::uint8_t* pixels) {
-    if (std::any_of(pixels, pixels + 320, [](std::uint8_t v) { return v != 0; }) && litRows++ == 0) firstLit = y;
-  }, error, false)) << error;
+  ASSERT_TRUE(testing::ReadPngRows(
+      "tall.png", size,
+      [&](std::uint32_t y, const std::uint8_t* pixels) {
+        if (std::any_of(pixels, pixels + 320, [](std::uint8_t v) { return v != 0; }) && litRows++ == 0) firstLit = y;
+      },
+      error, false))
+      << error;
   EXPECT_EQ(size.width, 640u);
   EXPECT_EQ(size.height, kLines * 16);
   EXPECT_EQ(firstLit, (kLines - 1) * 16);

@@ -34,7 +34,7 @@ inline std::vector<std::uint8_t> TestGlyph(int code, int width, int height) {
 // How a made-up font is laid out.
 struct TestFontShape {
   int width = 8, height = 16;
-  bool table = true;       // with a Unicode table, the glyphs in a scrambled order
+  bool table = true;  // with a Unicode table, the glyphs in a scrambled order
   bool psf1 = false;
   std::vector<int> lacking;  // codes whose glyph the font does not have
   bool noBreakSpace = true;  // whether the table lists U+00A0
@@ -101,15 +101,16 @@ inline std::string MakeTestFont(const TestFontShape& shape) {
     return out;
   }
   out = "\x72\xb5\x4a\x86";
-  for (std::uint32_t v : {0u, 32u, shape.table ? 1u : 0u, static_cast<std::uint32_t>(count),
-                          static_cast<std::uint32_t>(glyphBytes), static_cast<std::uint32_t>(shape.height),
-                          static_cast<std::uint32_t>(shape.width)})
+  for (std::uint32_t v :
+       {0u, 32u, shape.table ? 1u : 0u, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(glyphBytes),
+        static_cast<std::uint32_t>(shape.height), static_cast<std::uint32_t>(shape.width)})
     AppendLe(out, v, 4);
   out += glyphs;
   if (shape.table)
     for (int i = 0; i < count; ++i) {
       out += utf8[static_cast<std::size_t>(i)];
-      if (!utf8Sequences[static_cast<std::size_t>(i)].empty()) out += '\xFE' + utf8Sequences[static_cast<std::size_t>(i)];
+      if (!utf8Sequences[static_cast<std::size_t>(i)].empty())
+        out += '\xFE' + utf8Sequences[static_cast<std::size_t>(i)];
       out += '\xFF';
     }
   return out;

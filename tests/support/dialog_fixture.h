@@ -46,7 +46,10 @@ class DialogFixture : public ::testing::Test {
 
   // The picture at the next input poll.
   ScriptedBackend& Snap() {
-    return backend.Then([this](Machine& m) { shot = m.Video(); cursor = m.GetCursor(); });
+    return backend.Then([this](Machine& m) {
+      shot = m.Video();
+      cursor = m.GetCursor();
+    });
   }
   std::string Row(int row, int from = 1, int to = kScreenCols) const { return RowText(shot, row, from, to); }
   std::uint8_t Attr(int row, int col) const { return shot.Attr(row, col); }

@@ -128,7 +128,8 @@ std::string GoldenDiff(const VideoPage& page, const std::string& name) {
     std::string cells, marks(kScreenCols, ' ');
     int differing = 0;
     for (int col = 1; col <= kScreenCols; ++col) {
-      const int wc = want->Char(row, col), gc = page.Char(row, col), wa = want->Attr(row, col), ga = page.Attr(row, col);
+      const int wc = want->Char(row, col), gc = page.Char(row, col), wa = want->Attr(row, col),
+                ga = page.Attr(row, col);
       if (wc == gc && wa == ga) continue;
       marks[static_cast<std::size_t>(col - 1)] = '^';
       if (++differing > 8) continue;

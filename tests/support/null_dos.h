@@ -21,9 +21,7 @@ class NullDos : public Dos {
   int Delete(std::string_view) override { return doserr::kFileNotFound; }
   int CreateTemp(std::string_view, std::string&, std::uint16_t&) override { return doserr::kAccessDenied; }
   int Replace(std::string_view, std::string_view) override { return doserr::kFileNotFound; }
-  int FindFirst(std::string_view, std::uint8_t, FindState&, FindEntry&) override {
-    return doserr::kNoMoreFiles;
-  }
+  int FindFirst(std::string_view, std::uint8_t, FindState&, FindEntry&) override { return doserr::kNoMoreFiles; }
   int FindNext(FindState&, FindEntry&) override { return doserr::kNoMoreFiles; }
   int CurrentDrive() override { return 2; }
   void SelectDrive(int) override {}

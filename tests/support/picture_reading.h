@@ -27,8 +27,9 @@
 namespace tavix::testing {
 
 // The VGA board's colours, written out here so the program's own table is checked.
-inline constexpr std::uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+inline constexpr std::uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                           0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // A cell as an onlooker sees it: its glyph and its VGA colours. Code 0 and the space share a
 // glyph, so cells are compared by glyph, not by code.
@@ -67,13 +68,13 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
 // blink on. Also checks that every glyph sits on the grid of 80 columns and 16-pixel rows;
 // `layout` gets what did not. None, and `why` says it, when no browser can be run here.
 inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
-                                                 const std::filesystem::path& workDir, std::string& layout, std::string& why);
+                                                 const std::filesystem::path& workDir, std::string& layout,
+                                                 std::string& why);
 
 // Why there is no Chromium here, or empty when there is one.
 inline std::string BrowserMissing();
 
 // The definitions, and what they share.
-
 
 // SGR numbers its colours red, green, blue from bit 0; the PC blue, green, red.
 inline int PcOfAnsi(int a) { return ((a & 1) << 2) | (a & 2) | ((a & 4) >> 2); }
@@ -146,8 +147,8 @@ inline std::uint32_t HexOrTransparent(const std::string& s) {
 
 // Runs `argv` with its output to `out` and its error to `err`, its home and temporary
 // files in `home`; gives up after `limit`. The exit status, or -1.
-inline int RunQuietly(const std::vector<std::string>& argv, const std::filesystem::path& home, const std::filesystem::path& out,
-                      const std::filesystem::path& err, std::chrono::seconds limit) {
+inline int RunQuietly(const std::vector<std::string>& argv, const std::filesystem::path& home,
+                      const std::filesystem::path& out, const std::filesystem::path& err, std::chrono::seconds limit) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -189,7 +190,6 @@ inline std::string ChromiumPath() {
   return "";
 }
 
-
 inline std::string Describe(const SeenCell& c) {
   char text[64];
   std::snprintf(text, sizeof text, "U+%04X %06X on %06X%s", static_cast<unsigned>(c.glyph), c.fg, c.bg,
@@ -210,12 +210,18 @@ inline SeenRows CellsOfCat(std::string_view out) {
       std::stringstream params(std::string(out.substr(i + 2, end - i - 2)));
       for (std::string p; std::getline(params, p, ';');) {
         const int n = std::stoi(p);
-        if (n == 0) fg = 7, bg = 0, blink = false;
-        else if (n == 5) blink = true;
-        else if (n >= 30 && n <= 37) fg = PcOfAnsi(n - 30);
-        else if (n >= 90 && n <= 97) fg = 8 + PcOfAnsi(n - 90);
-        else if (n >= 40 && n <= 47) bg = PcOfAnsi(n - 40);
-        else if (n >= 100 && n <= 107) bg = 8 + PcOfAnsi(n - 100);
+        if (n == 0)
+          fg = 7, bg = 0, blink = false;
+        else if (n == 5)
+          blink = true;
+        else if (n >= 30 && n <= 37)
+          fg = PcOfAnsi(n - 30);
+        else if (n >= 90 && n <= 97)
+          fg = 8 + PcOfAnsi(n - 90);
+        else if (n >= 40 && n <= 47)
+          bg = PcOfAnsi(n - 40);
+        else if (n >= 100 && n <= 107)
+          bg = 8 + PcOfAnsi(n - 100);
       }
       i = end + 1;
     } else {
@@ -229,7 +235,8 @@ inline SeenRows CellsOfCat(std::string_view out) {
 }
 
 inline bool ReadPngRows(const std::filesystem::path& path, PngSize& size,
-                        const std::function<void(std::uint32_t, const std::uint8_t*)>& row, std::string& error, bool expand) {
+                        const std::function<void(std::uint32_t, const std::uint8_t*)>& row, std::string& error,
+                        bool expand) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return error = "cannot open " + path.string(), false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -271,26 +278,29 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
     if (++shown <= 10) differences += what + "\n";
   };
   std::string error;
-  const bool read = ReadPngRows(path, size, [&](std::uint32_t y, const std::uint8_t* rgb) {
-    const std::size_t line = y / static_cast<std::uint32_t>(height);
-    if (line >= rows.size()) return;
-    const int cy = static_cast<int>(y % static_cast<std::uint32_t>(height));
-    for (std::size_t col = 0; col < 80 && col * static_cast<std::size_t>(width) < size.width; ++col) {
-      const SeenCell cell = col < rows[line].size() ? rows[line][col] : SeenCell{U' ', 0, 0, false};
-      const std::optional<std::uint8_t> code = Cp437FromUnicode(cell.glyph);
-      for (int cx = 0; cx < width; ++cx) {
-        const std::uint8_t* p = rgb + (col * static_cast<std::size_t>(width) + static_cast<std::size_t>(cx)) * 3;
-        const std::uint32_t got = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-        const std::uint32_t want = code && pixel(*code, cx, cy) ? cell.fg : cell.bg;
-        if (got != want) {
-          char text[160];
-          std::snprintf(text, sizeof text, "line %zu column %zu pixel %d,%d: %06X, not %06X (%s)", line + 1, col + 1, cx,
-                        cy, got, want, Describe(cell).c_str());
-          differ(text);
+  const bool read = ReadPngRows(
+      path, size,
+      [&](std::uint32_t y, const std::uint8_t* rgb) {
+        const std::size_t line = y / static_cast<std::uint32_t>(height);
+        if (line >= rows.size()) return;
+        const int cy = static_cast<int>(y % static_cast<std::uint32_t>(height));
+        for (std::size_t col = 0; col < 80 && col * static_cast<std::size_t>(width) < size.width; ++col) {
+          const SeenCell cell = col < rows[line].size() ? rows[line][col] : SeenCell{U' ', 0, 0, false};
+          const std::optional<std::uint8_t> code = Cp437FromUnicode(cell.glyph);
+          for (int cx = 0; cx < width; ++cx) {
+            const std::uint8_t* p = rgb + (col * static_cast<std::size_t>(width) + static_cast<std::size_t>(cx)) * 3;
+            const std::uint32_t got = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+            const std::uint32_t want = code && pixel(*code, cx, cy) ? cell.fg : cell.bg;
+            if (got != want) {
+              char text[160];
+              std::snprintf(text, sizeof text, "line %zu column %zu pixel %d,%d: %06X, not %06X (%s)", line + 1,
+                            col + 1, cx, cy, got, want, Describe(cell).c_str());
+              differ(text);
+            }
+          }
         }
-      }
-    }
-  }, error);
+      },
+      error);
   if (!read) return error;
   const std::uint32_t wantWidth = 80 * static_cast<std::uint32_t>(width);
   const auto wantHeight = static_cast<std::uint32_t>(rows.size()) * static_cast<std::uint32_t>(height);
@@ -306,7 +316,8 @@ inline std::string BrowserMissing() {
 }
 
 inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
-                                                 const std::filesystem::path& workDir, std::string& layout, std::string& why) {
+                                                 const std::filesystem::path& workDir, std::string& layout,
+                                                 std::string& why) {
   why = BrowserMissing();
   if (!why.empty()) return std::nullopt;
   const std::filesystem::path home = workDir / "browser";
@@ -317,10 +328,17 @@ inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& pa
   html.insert(body, kPageReader);
   const std::filesystem::path read = home / "read.html";
   std::ofstream(read, std::ios::binary) << html;
-  std::vector<std::string> argv = {ChromiumPath(), "--headless", "--disable-gpu", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                   "--disable-dev-shm-usage", "--disable-crash-reporter",
-                                   "--user-data-dir=" + (home / "profile").string(), "--dump-dom",
+  std::vector<std::string> argv = {ChromiumPath(),
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--disable-dev-shm-usage",
+                                   "--disable-crash-reporter",
+                                   "--user-data-dir=" + (home / "profile").string(),
+                                   "--dump-dom",
                                    "file://" + std::filesystem::absolute(read).string()};
   if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
   const int status = RunQuietly(argv, home, home / "dom.html", home / "chromium.log", std::chrono::seconds(120));
@@ -351,11 +369,11 @@ inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& pa
       // Half a blink on, a glyph is as it was or, blinking, transparent; anything else is wrong.
       const bool blinks = hidden != fg;
       rows.back().push_back({static_cast<char32_t>(std::stoul(glyph, nullptr, 16)),
-                             blinks && hidden != "t" ? 0xBAD0BAD0u : HexOrTransparent(fg), HexOrTransparent(bg), blinks});
+                             blinks && hidden != "t" ? 0xBAD0BAD0u : HexOrTransparent(fg), HexOrTransparent(bg),
+                             blinks});
     }
   }
   return rows;
 }
-
 
 }  // namespace tavix::testing

@@ -12,8 +12,8 @@ inline std::string Padded(std::string text, std::size_t width, char pad) {
 // and the 128-byte record. Line ends and marks inside them make sure nobody reads them as
 // the text's ending.
 inline std::string SauceTail(int comments = 0, const std::string& title = "Title \x1a\r\n") {
-  std::string record = "SAUCE00" + Padded(title, 35, ' ') + Padded("Author", 20, '\0') + Padded("Group", 20, ' ') +
-                       "19940317";
+  std::string record =
+      "SAUCE00" + Padded(title, 35, ' ') + Padded("Author", 20, '\0') + Padded("Group", 20, ' ') + "19940317";
   record = Padded(record, 128, '\0');
   record[104] = static_cast<char>(comments);
   record[127] = '\x1a';

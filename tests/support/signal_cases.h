@@ -10,9 +10,9 @@ namespace tavix::testing {
 
 // Every signal whose default action ends a program, as a user or the system may send it.
 inline std::vector<int> EndingSignalCases() {
-  return {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,  SIGXFSZ, SIGVTALRM,
-          SIGPROF, SIGPWR,  SIGSTKFLT, SIGILL,  SIGTRAP, SIGSYS,  SIGABRT, SIGSEGV,  SIGBUS,   SIGFPE,  SIGRTMIN,
-          SIGRTMAX};
+  return {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
+          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGILL,  SIGTRAP,
+          SIGSYS,  SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGRTMIN,  SIGRTMAX};
 }
 
 // For test names: "TERM", "RTMIN".

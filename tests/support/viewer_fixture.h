@@ -32,9 +32,7 @@ class ViewerFixture : public ::testing::Test {
     }
   }
 
-  std::string Row(int row, int from = 1, int to = kScreenCols) const {
-    return RowText(machine.Video(), row, from, to);
-  }
+  std::string Row(int row, int from = 1, int to = kScreenCols) const { return RowText(machine.Video(), row, from, to); }
   std::uint8_t Attr(int row, int col) const { return machine.Video().Attr(row, col); }
 
   TempDir dir;

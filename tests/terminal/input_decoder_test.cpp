@@ -38,11 +38,17 @@ const std::vector<Case>& Cases() {
       {"\x03", {K(3, 46)}},   // Ctrl+C
       {"\x1b", {K(27, 1)}},   // lone Esc, after the timeout
       {"\x1b\x1b", {K(27, 1), K(27, 1)}},
-      {"\x1b" "1", {K(27, 1), K('1', 2)}},
+      {"\x1b"
+       "1",
+       {K(27, 1), K('1', 2)}},
       // Alt+letter
       {"\x1bn", {X(49)}},
-      {"\x1b" "f", {X(33)}},
-      {"\x1b" "D", {X(32)}},
+      {"\x1b"
+       "f",
+       {X(33)}},
+      {"\x1b"
+       "D",
+       {X(32)}},
       {"\x1bO", {X(24)}},  // Alt+O, told from SS3 by the timeout
       // xterm, VTE cursor keys in both modes
       {"\x1b[A", {X(72)}},
@@ -102,13 +108,13 @@ const std::vector<Case>& Cases() {
       // UTF-8 typed text
       {"\xc3\xa9", {K(130, 0)}},
       {"\xe2\x96\x91", {K(176, 0)}},
-      {"\xe2\x82\xac", {}},             // euro sign: not in the code page
-      {"\xf0\x9f\x98\x80", {}},         // emoji
-      {"\xc0\xa0", {}},                 // overlong space
+      {"\xe2\x82\xac", {}},      // euro sign: not in the code page
+      {"\xf0\x9f\x98\x80", {}},  // emoji
+      {"\xc0\xa0", {}},          // overlong space
       {"\xff", {}},
       // unknown sequences vanish whole
       {"\x1b[?1;2c", {}},
-      {"\x1b[I", {}},            // focus in
+      {"\x1b[I", {}},  // focus in
       {"\x1b[99~", {}},
       {"\x1b[200~", {}},
       {"\x1bOx", {}},
@@ -117,10 +123,10 @@ const std::vector<Case>& Cases() {
       {"\x1b[<0;10;5m", {Ev::Move(5, 10), Ev::Release(MouseDriver::kLeft)}},
       {"\x1b[<2;80;25M", {Ev::Move(25, 80), Ev::Press(MouseDriver::kRight)}},
       {"\x1b[<2;1;1m", {Ev::Move(1, 1), Ev::Release(MouseDriver::kRight)}},
-      {"\x1b[<35;3;4M", {Ev::Move(4, 3)}},   // motion, no button
-      {"\x1b[<32;3;4M", {Ev::Move(4, 3)}},   // drag with left held
-      {"\x1b[<1;3;4M", {Ev::Move(4, 3)}},    // middle button
-      {"\x1b[<64;3;4M", {}},                 // wheel
+      {"\x1b[<35;3;4M", {Ev::Move(4, 3)}},  // motion, no button
+      {"\x1b[<32;3;4M", {Ev::Move(4, 3)}},  // drag with left held
+      {"\x1b[<1;3;4M", {Ev::Move(4, 3)}},   // middle button
+      {"\x1b[<64;3;4M", {}},                // wheel
       {"\x1b[<65;3;4M", {}},
       {"\x1b[<16;7;8M", {Ev::Move(8, 7), Ev::Press(MouseDriver::kLeft)}},  // with Ctrl
       {"\x1b[<0;0;0M", {}},
@@ -139,8 +145,10 @@ const std::vector<Case>& Cases() {
 std::string Show(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    if (c >= 0x20 && c < 0x7F)
+      out += static_cast<char>(c);
+    else
+      out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
   }
   return out;
 }
@@ -183,7 +191,10 @@ std::string Repeat(std::string_view s, int n) {
 TEST(InputDecoder, AnOverLongSequenceVanishesWhole) {
   const std::vector<Case> cases = {
       {"\x1b[" + Repeat("1;", 59) + "1~", {}},
-      {"\x1b[<" + Repeat("0;", 40) + "10;5M" "q", {K('q', 16)}},
+      {"\x1b[<" + Repeat("0;", 40) +
+           "10;5M"
+           "q",
+       {K('q', 16)}},
       {"\x1b[" + Repeat("9", 80) + "\x1b[A", {X(72)}},
       {"\x1bO" + Repeat("1;", 40) + "P", {}},
       {"\x1b[" + Repeat("1;", 200) + "\r", {K(13, 28)}},

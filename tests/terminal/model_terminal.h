@@ -21,13 +21,16 @@ namespace tavix::testing {
 class ModelTerminal {
  public:
   explicit ModelTerminal(int rows = kScreenRows, int cols = kScreenCols, bool colourErase = true)
-      : rows_(rows), cols_(cols), colourErase_(colourErase), cells_(static_cast<std::size_t>(rows * cols)),
+      : rows_(rows),
+        cols_(cols),
+        colourErase_(colourErase),
+        cells_(static_cast<std::size_t>(rows * cols)),
         bottom_(rows) {}
 
   struct Cell {
     char32_t glyph = U' ';
     std::uint8_t attr = 0x07;
-    bool plain = true;  // in the terminal's default colours
+    bool plain = true;   // in the terminal's default colours
     bool blink = false;  // SGR 5; attribute bit 7 is set by it or by a bright background
   };
 
@@ -40,8 +43,10 @@ class ModelTerminal {
       } else if (b == '\r') {
         col_ = 1, ++i;
       } else if (b == '\n') {
-        if (row_ == bottom_) Scroll(1);
-        else if (row_ < rows_) ++row_;
+        if (row_ == bottom_)
+          Scroll(1);
+        else if (row_ < rows_)
+          ++row_;
         ++i;
       } else if (b < 0x20 || b == 0x7f) {
         ADD_FAILURE() << "control byte " << int(b) << " reached the terminal";
@@ -100,8 +105,10 @@ class ModelTerminal {
 
   std::size_t Escape(std::string_view s, std::size_t i) {
     if (i + 1 < s.size() && s[i + 1] == 'M') {  // reverse index
-      if (row_ == top_) Scroll(-1);
-      else if (row_ > 1) --row_;
+      if (row_ == top_)
+        Scroll(-1);
+      else if (row_ > 1)
+        --row_;
       return i + 2;
     }
     if (i + 1 >= s.size() || s[i + 1] != '[') {
@@ -148,15 +155,9 @@ class ModelTerminal {
     auto n = Numbers(p);
     auto arg = [&](std::size_t k, int def) { return k < n.size() && n[k] > 0 ? n[k] : def; };
     switch (f) {
-      case 'H':
-        row_ = std::min(arg(0, 1), rows_), col_ = std::min(arg(1, 1), cols_);
-        break;
-      case 'C':
-        col_ = std::min(col_ + arg(0, 1), cols_);
-        break;
-      case 'G':
-        col_ = std::min(arg(0, 1), cols_);
-        break;
+      case 'H': row_ = std::min(arg(0, 1), rows_), col_ = std::min(arg(1, 1), cols_); break;
+      case 'C': col_ = std::min(col_ + arg(0, 1), cols_); break;
+      case 'G': col_ = std::min(arg(0, 1), cols_); break;
       case 'J':
         ASSERT_EQ(n[0], 2);
         for (Cell& c : cells_) c = Erased();
@@ -173,14 +174,9 @@ class ModelTerminal {
         row_ = col_ = 1;
         break;
       case 'S':
-      case 'T':
-        Scroll(f == 'S' ? arg(0, 1) : -arg(0, 1));
-        break;
-      case 'm':
-        Sgr(n);
-        break;
-      default:
-        ADD_FAILURE() << "unexpected CSI " << p << f;
+      case 'T': Scroll(f == 'S' ? arg(0, 1) : -arg(0, 1)); break;
+      case 'm': Sgr(n); break;
+      default: ADD_FAILURE() << "unexpected CSI " << p << f;
     }
   }
 
@@ -189,8 +185,8 @@ class ModelTerminal {
     for (int r = top_; r <= bottom_; ++r) {
       const int from = r + lines;
       for (int c = 1; c <= cols_; ++c)
-        Mut(r, c) = from >= top_ && from <= bottom_ ? old[static_cast<std::size_t>((from - 1) * cols_ + c - 1)]
-                                                    : Erased();
+        Mut(r, c) =
+            from >= top_ && from <= bottom_ ? old[static_cast<std::size_t>((from - 1) * cols_ + c - 1)] : Erased();
     }
   }
 
@@ -215,19 +211,28 @@ class ModelTerminal {
   void Sgr(const std::vector<int>& n) {
     for (std::size_t k = 0; k < n.size(); ++k) {
       const int v = n[k] < 0 ? 0 : n[k];
-      if (v == 0) attr_ = 0x07, defaultFg_ = defaultBg_ = true, blink_ = false;
-      else if (v == 5) attr_ |= 0x80, blink_ = true;
-      else if (v >= 100 && v <= 107) attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | 0x80 | FromAnsi(v - 100) << 4), defaultBg_ = false;
-      else if (v >= 30 && v <= 37) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | FromAnsi(v - 30)), defaultFg_ = false;
-      else if (v >= 90 && v <= 97) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | 8 | FromAnsi(v - 90)), defaultFg_ = false;
-      else if (v >= 40 && v <= 47) attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | FromAnsi(v - 40) << 4), defaultBg_ = false;
+      if (v == 0)
+        attr_ = 0x07, defaultFg_ = defaultBg_ = true, blink_ = false;
+      else if (v == 5)
+        attr_ |= 0x80, blink_ = true;
+      else if (v >= 100 && v <= 107)
+        attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | 0x80 | FromAnsi(v - 100) << 4), defaultBg_ = false;
+      else if (v >= 30 && v <= 37)
+        attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | FromAnsi(v - 30)), defaultFg_ = false;
+      else if (v >= 90 && v <= 97)
+        attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | 8 | FromAnsi(v - 90)), defaultFg_ = false;
+      else if (v >= 40 && v <= 47)
+        attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | FromAnsi(v - 40) << 4), defaultBg_ = false;
       else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
         (v == 38 ? defaultFg_ : defaultBg_) = false;
         const int pc = FromRgb(n[k + 2], n[k + 3], n[k + 4]);
-        if (v == 38) attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | pc);
-        else attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | (pc & 7) << 4 | (pc & 8 ? 0x80 : 0));
+        if (v == 38)
+          attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | pc);
+        else
+          attr_ = static_cast<std::uint8_t>((attr_ & (blink_ ? 0x8F : 0x0F)) | (pc & 7) << 4 | (pc & 8 ? 0x80 : 0));
         k += 4;
-      } else ADD_FAILURE() << "unexpected SGR " << v;
+      } else
+        ADD_FAILURE() << "unexpected SGR " << v;
     }
   }
 

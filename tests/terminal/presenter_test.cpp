@@ -57,10 +57,10 @@ TEST_F(PresenterTest, SmallChangesSendOnlyTheDifference) {
   };
   const Step steps[] = {
       {5, 10, "X", 0x07, "\x1b[5;10HX"},
-      {5, 11, "YZ", 0x1E, "\x1b[93;44mYZ"},   // yellow on blue, right after the X
-      {5, 13, "a", 0x9E, "\x1b[5ma"},         // blink added alone
-      {5, 14, "b", 0x1E, "\x1b[0;93;44mb"},   // blink off needs a reset
-      {5, 15, "c", 0x14, "\x1b[31mc"},         // only the foreground changes
+      {5, 11, "YZ", 0x1E, "\x1b[93;44mYZ"},                        // yellow on blue, right after the X
+      {5, 13, "a", 0x9E, "\x1b[5ma"},                              // blink added alone
+      {5, 14, "b", 0x1E, "\x1b[0;93;44mb"},                        // blink off needs a reset
+      {5, 15, "c", 0x14, "\x1b[31mc"},                             // only the foreground changes
       {7, 1, "\xb0\xdb", 0x14, "\r\n\n\xe2\x96\x91\xe2\x96\x88"},  // down by line feeds
       {9, 80, "e", 0x14, "\x1b[9;80He"},
   };
@@ -189,16 +189,16 @@ TEST_F(PresenterTest, CursorIsPlacedShapedAndHiddenOnlyWhenItChanges) {
     const char* bytes;
   };
   const Step steps[] = {
-      {{3, 4, 6, 7}, "\x1b[3 q\x1b[3;4H\x1b[?25h"},   // colour underline
+      {{3, 4, 6, 7}, "\x1b[3 q\x1b[3;4H\x1b[?25h"},  // colour underline
       {{3, 4, 6, 7}, ""},
       {{3, 5, 6, 7}, "\x1b[C"},
-      {{3, 5, 0, 7}, "\x1b[1 q"},                      // block
-      {{3, 5, 11, 12}, "\x1b[3 q"},                    // monochrome underline
+      {{3, 5, 0, 7}, "\x1b[1 q"},    // block
+      {{3, 5, 11, 12}, "\x1b[3 q"},  // monochrome underline
       {{3, 5, 0, 13}, "\x1b[1 q"},
-      {{3, 5, 0x20, 7}, "\x1b[?25l"},                  // hidden by bit 5
+      {{3, 5, 0x20, 7}, "\x1b[?25l"},  // hidden by bit 5
       {{3, 5, 0x20, 7}, ""},
       {{10, 1, 0, 7}, "\x1b[10H\x1b[?25h"},
-      {{26, 1, 0, 7}, "\x1b[?25l"},                    // moved off the page
+      {{26, 1, 0, 7}, "\x1b[?25l"},  // moved off the page
   };
   for (const Step& s : steps) {
     EXPECT_EQ(Present({}, s.cursor), s.bytes) << s.cursor.row << "," << s.cursor.col << " " << int(s.cursor.startLine);
@@ -249,10 +249,8 @@ struct TerminalKind {
 };
 
 const TerminalKind kTerminalKinds[] = {
-    {"Xterm80x25", 25, 80, true},
-    {"ScreenWithoutBce80x25", 25, 80, false},
-    {"Xterm100x30", 30, 100, true},
-    {"ScreenWithoutBce100x30", 30, 100, false},
+    {"Xterm80x25", 25, 80, true},   {"ScreenWithoutBce80x25", 25, 80, false},
+    {"Xterm100x30", 30, 100, true}, {"ScreenWithoutBce100x30", 30, 100, false},
     {"Xterm80x30", 30, 80, true},
 };
 
@@ -344,7 +342,8 @@ TEST_P(PresenterOnTerminal, RandomSequencesConverge) {
             break;
           }
           case 1:  // a bogus hint
-            hints.push_back({1 + static_cast<int>(rng() % 5), 20 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 5) - 2});
+            hints.push_back(
+                {1 + static_cast<int>(rng() % 5), 20 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 5) - 2});
             break;
           case 2: {  // blanks in one colour: row tails, inner runs, bands of rows
             const int top = 1 + static_cast<int>(rng() % 25);
@@ -425,8 +424,7 @@ TEST(Presenter, IceShowsBitSevenAsABrightBackground) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterOnTerminal, ::testing::ValuesIn(kTerminalKinds), testing::CaseName());
 
 }  // namespace
 }  // namespace tavix

@@ -192,7 +192,8 @@ TEST(TerminalBackend, SoftBlinkTurnsWhileWaitingForInput) {
 TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {
   EXPECT_TRUE(machine->Mouse().installed);
   pty.Type("\x1b[Aq\x1b[<2;12;7M");
-  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kRight) == 0; ++i) backend->Pump(*machine, 50ms);
+  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kRight) == 0; ++i)
+    backend->Pump(*machine, 50ms);
   ASSERT_EQ(machine->Keys().Pending(), 2u);
   EXPECT_EQ(machine->Keys().Pop(), (KeyWord{0, scan::kUp}));
   EXPECT_EQ(machine->Keys().Pop(), (KeyWord{'q', 16}));
@@ -209,7 +210,8 @@ TEST_F(TerminalBackendTest, KeysAndMouseReachTheMachine) {
 
 TEST_F(TerminalBackendTest, AQuickClickIsSeenHeldForOneReading) {
   pty.Type("\x1b[<0;10;5M\x1b[<0;10;5m");
-  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kLeft) == 0; ++i) backend->Pump(*machine, 50ms);
+  for (int i = 0; i < 20 && machine->Mouse().PendingPresses(MouseDriver::kLeft) == 0; ++i)
+    backend->Pump(*machine, 50ms);
   EXPECT_EQ(machine->Mouse().HeldButtons(), 1u);  // held until the next reading
   backend->Pump(*machine, 0ms);
   EXPECT_EQ(machine->Mouse().HeldButtons(), 0u);
@@ -325,7 +327,8 @@ TEST(TerminalBackend, LeavingDropsWhatTheTerminalSentBeforeItsAnswer) {
     char buf[256];
     const ssize_t n = read(pty.slave, buf, sizeof buf);
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
-              mouse ? "ls\n" : "\x1b[<0;40;25m\x1b[12;40Rls\n") << mouse;
+              mouse ? "ls\n" : "\x1b[<0;40;25m\x1b[12;40Rls\n")
+        << mouse;
   }
 }
 

@@ -19,13 +19,17 @@ TEST(PrintableText, KeepsCharactersAndMarksControlsAndBytesThatAreNotUtf8) {
       {"caf\xc3\xa9 \xe2\x96\x91 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x96\x91 \xf0\x9f\x98\x80"},
       {"\x1b]0;X\a", "?]0;X?"},
       {"a\tb\nc\rd\x7f", "a?b?c?d?"},
-      {"\xc2\x9b" "31m \xc2\x80\xc2\x9f\xc2\xa0", "?31m ??\xc2\xa0"},  // C1 written in UTF-8
-      {"\x9b" "31m", "?31m"},                                         // C1 as a raw byte
+      {"\xc2\x9b"
+       "31m \xc2\x80\xc2\x9f\xc2\xa0",
+       "?31m ??\xc2\xa0"},  // C1 written in UTF-8
+      {"\x9b"
+       "31m",
+       "?31m"},  // C1 as a raw byte
       {"\xff\xfe", "??"},
-      {"\xc0\xaf \xe0\x80\xaf", "?? ???"},            // overlong forms
-      {"\xed\xa0\x80", "???"},                        // an encoded surrogate
+      {"\xc0\xaf \xe0\x80\xaf", "?? ???"},                 // overlong forms
+      {"\xed\xa0\x80", "???"},                             // an encoded surrogate
       {"\xf4\x90\x80\x80 \xf5\x80\x80\x80", "???? ????"},  // above U+10FFFF
-      {"\xe2\x96x \xe2\x96", "??x ??"},               // cut short
+      {"\xe2\x96x \xe2\x96", "??x ??"},                    // cut short
   };
   for (const Shown& c : cases) EXPECT_EQ(PrintableText(c.bytes), c.printable) << ::testing::PrintToString(c.bytes);
 }
@@ -36,7 +40,9 @@ TEST(NextUtf8, TakesWholeCharactersAndSingleBadBytes) {
   EXPECT_EQ(NextUtf8("\xee\x80\x80").value, 0xE000u);
   EXPECT_TRUE(NextUtf8("\xed\x9f\xbf").valid);   // U+D7FF, the last before the surrogates
   EXPECT_FALSE(NextUtf8("\xed\xbf\xbf").valid);  // U+DFFF
-  const Utf8Step bad = NextUtf8("\xe2\x96" "a");
+  const Utf8Step bad = NextUtf8(
+      "\xe2\x96"
+      "a");
   EXPECT_FALSE(bad.valid);
   EXPECT_EQ(bad.value, 0xE2u);
   EXPECT_EQ(bad.length, 1u);

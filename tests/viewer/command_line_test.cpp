@@ -22,18 +22,18 @@ TEST_P(CommandTailTest, SplitsSpecificationAndSwitch) {
   EXPECT_EQ(t.option, GetParam().option);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CommandTailTest,
-    ::testing::Values(TailCase{"Empty", "", "", ""}, TailCase{"SpacesAround", "   welcome  ", "WELCOME", ""},
-                      TailCase{"SwitchAfterSpace", "welcome /m", "WELCOME", "M"},
-                      TailCase{"SwitchWithoutSpace", "WELCOME/MONO", "WELCOME", "MONO"},
-                      TailCase{"FirstOfTwoSwitches", "WELCOME/X/M", "WELCOME", "X"},
-                      TailCase{"SpaceInsideTheSwitch", "WELCOME/ M", "WELCOME", " M"},
-                      TailCase{"OnlyASwitch", "/M", "", "M"},
-                      TailCase{"DrivePathAndPattern", "c:\\bbs\\*.txt", "C:\\BBS\\*.TXT", ""},
-                      TailCase{"ControlByteEndsTheName", "my files\\w\x01\t", "MY FILES\\W", ""},
-                      TailCase{"ByteAboveAscii", "caf\xE9", "CAF\xE9", ""}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, CommandTailTest,
+                         ::testing::Values(TailCase{"Empty", "", "", ""},
+                                           TailCase{"SpacesAround", "   welcome  ", "WELCOME", ""},
+                                           TailCase{"SwitchAfterSpace", "welcome /m", "WELCOME", "M"},
+                                           TailCase{"SwitchWithoutSpace", "WELCOME/MONO", "WELCOME", "MONO"},
+                                           TailCase{"FirstOfTwoSwitches", "WELCOME/X/M", "WELCOME", "X"},
+                                           TailCase{"SpaceInsideTheSwitch", "WELCOME/ M", "WELCOME", " M"},
+                                           TailCase{"OnlyASwitch", "/M", "", "M"},
+                                           TailCase{"DrivePathAndPattern", "c:\\bbs\\*.txt", "C:\\BBS\\*.TXT", ""},
+                                           TailCase{"ControlByteEndsTheName", "my files\\w\x01\t", "MY FILES\\W", ""},
+                                           TailCase{"ByteAboveAscii", "caf\xE9", "CAF\xE9", ""}),
+                         testing::CaseName());
 
 TEST(UnixPathToDos, TranslatesUnixPathsAndKeepsDosOnes) {
   EXPECT_EQ(UnixPathToDos("gen/welcome"), "gen\\welcome");

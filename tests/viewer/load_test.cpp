@@ -44,19 +44,22 @@ TEST_P(DocumentLinesTest, CutsLinesAsTheBoardDoes) {
   EXPECT_EQ(doc.GetLine(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DocumentLinesTest,
-    ::testing::Values(LineCase{"OneByte", "A", {"A"}},
-                      LineCase{"CrLf", "abc\r\ndef\r\n", {"abc", "def"}},
-                      LineCase{"TrailingEmpty", "abc\r\n\r\n", {"abc", ""}},
-                      LineCase{"EofAfterLast", "abc\r\n\x1a", {"abc", ""}},
-                      LineCase{"EofInside", "a\x1a" "b\r\n", {"a\x1a" "b"}},
-                      LineCase{"LfOnly", "a\nb\nc", {"a\nb\nc"}},
-                      LineCase{"CrOnly", "ab\rxy\rz", {"ab", "y", ""}},
-                      LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
-                      LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
-                      LineCase{"OnlyEof", "\x1a", {""}}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, DocumentLinesTest,
+                         ::testing::Values(LineCase{"OneByte", "A", {"A"}},
+                                           LineCase{"CrLf", "abc\r\ndef\r\n", {"abc", "def"}},
+                                           LineCase{"TrailingEmpty", "abc\r\n\r\n", {"abc", ""}},
+                                           LineCase{"EofAfterLast", "abc\r\n\x1a", {"abc", ""}},
+                                           LineCase{"EofInside",
+                                                    "a\x1a"
+                                                    "b\r\n",
+                                                    {"a\x1a"
+                                                     "b"}},
+                                           LineCase{"LfOnly", "a\nb\nc", {"a\nb\nc"}},
+                                           LineCase{"CrOnly", "ab\rxy\rz", {"ab", "y", ""}},
+                                           LineCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+                                           LineCase{"Nul", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+                                           LineCase{"OnlyEof", "\x1a", {""}}),
+                         testing::CaseName());
 
 TEST_F(LoadTest, ALineLongerThan32767BytesComesBackWhole) {
   const std::string big(60000, 'x');
@@ -101,7 +104,10 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   // Started with the cursor at row 25, column 60: three line feeds scroll rows 1-24.
   EXPECT_EQ(end->keepFirst, 22);
   EXPECT_EQ(end->keepLast, 23);
-  std::string title = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE " + n;
+  std::string title = "Tavix " TAVIX_VERSION
+                      " \xE1"
+                      "2 \xFE (c) Tavix developers \xFE " +
+                      n;
   title.resize(80, ' ');
   EXPECT_EQ(Row(22), title);
   EXPECT_EQ(Attr(22, 1), 0x70);

@@ -2,22 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include "support/viewer_fixture.h"
 #include "support/case_name.h"
+#include "support/viewer_fixture.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/title_status_bars.h"
 
 namespace tavix {
 namespace {
 
-const std::string kTitle = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = "Tavix " TAVIX_VERSION
+                           " \xE1"
+                           "2 \xFE (c) Tavix developers \xFE ";
 
 // The viewer started as main starts it: the Linux arguments turned into its command tail.
 class NamedFileTest : public testing::ViewerFixture {
  protected:
   std::string TailFor(const std::string& arg) {
     const LinuxCommandLine cl = ParseLinuxCommandLine(
-        {arg}, [](const std::string& p) { struct stat st; return ::stat(p.c_str(), &st) == 0; },
+        {arg},
+        [](const std::string& p) {
+          struct stat st;
+          return ::stat(p.c_str(), &st) == 0;
+        },
         [this](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
     EXPECT_EQ(cl.action, LinuxCommandLine::kRun) << cl.error;
     return cl.tail;
@@ -65,12 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TwinDirectories", {{"sub/f.pcb", "lower"}, {"SUB/f.pcb", "upper"}}, "sub/f.pcb", "lower", ""},
         NameCase{"Backslash", {{"a\\b.pcb", "backslash"}, {"a/b.pcb", "sub"}}, "a\\b.pcb", "backslash", "AB~1.PCB"},
         NameCase{"DosPathWithoutSuchLinuxName", {{"a/b.pcb", "sub"}}, "a\\b.pcb", "sub", "A\\B.PCB"},
-        NameCase{"Quote", {{"say\"hi\".pcb", "quote"}, {"SAY\"HI\".PCB", "twin"}}, "say\"hi\".pcb", "quote",
-                 "SAYHI~2.PCB"},
+        NameCase{
+            "Quote", {{"say\"hi\".pcb", "quote"}, {"SAY\"HI\".PCB", "twin"}}, "say\"hi\".pcb", "quote", "SAYHI~2.PCB"},
         NameCase{"Wildcard", {{"x*.pcb", "star"}, {"xy.pcb", "other"}}, "x*.pcb", "star", "X~1.PCB"},
         NameCase{"TrailingSpace", {{"x.pcb ", "spaced"}, {"x.pcb", "plain"}}, "x.pcb ", "spaced", "X~1.PCB"},
-        NameCase{"LongNameAsTyped", {{"New User File.pcb", "long"}}, "New User File.pcb", "long",
-                 "NEW USER FILE.PCB"},
+        NameCase{"LongNameAsTyped", {{"New User File.pcb", "long"}}, "New User File.pcb", "long", "NEW USER FILE.PCB"},
         NameCase{"OtherCaseFoundWithoutTwin", {{"WELCOME", "upper"}}, "welcome", "upper", "WELCOME"}),
     testing::CaseName());
 
@@ -107,8 +112,7 @@ TEST_F(NamedFileTest, TheDialogListsBothTwinsAndOpensTheOneChosen) {
     script.Then([&](Machine& at) { shown = testing::RowText(at.Video(), 2, 1, 5); });
     try {
       viewer.Run("");
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     EXPECT_NE(files.find("A.PCB"), std::string::npos) << files;
     EXPECT_NE(files.find("A~1.PCB"), std::string::npos) << files;
     EXPECT_EQ(shown, text) << typed;
@@ -125,13 +129,15 @@ TEST_F(NamedFileTest, AUtf8NameShowsInCodePage437) {
 
 TEST(TitleNameTest, CodePage437CapitalsWhereThereAreAndQuestionMarksForTheRest) {
   const std::pair<std::string, std::string> cases[] = {
-      {"CAF\xC3\xA9.PCB", "CAF\x90.PCB"},         // é: É
+      {"CAF\xC3\xA9.PCB", "CAF\x90.PCB"},            // é: É
       {"\xC3\xBC\xC3\xB1\xC3\xA7", "\x9A\xA5\x80"},  // ü ñ ç: Ü Ñ Ç
-      {"\xC3\xA0\xC3\x9F", "\x85\xE1"},           // à and ß have no capital there: kept
-      {"\xCF\x83\xCE\xB1", "\xE4\xE0"},           // σ: Σ; α stays α
-      {"\xE6\x97\xA5\xE6\x9C\xAC.PCB", "??.PCB"},  // not in the code page
-      {"A\xFF" "B\xC3", "A?B?"},                  // not UTF-8
-      {"\xED\xA0\x80", "???"},                    // an encoded surrogate: three bytes not UTF-8
+      {"\xC3\xA0\xC3\x9F", "\x85\xE1"},              // à and ß have no capital there: kept
+      {"\xCF\x83\xCE\xB1", "\xE4\xE0"},              // σ: Σ; α stays α
+      {"\xE6\x97\xA5\xE6\x9C\xAC.PCB", "??.PCB"},    // not in the code page
+      {"A\xFF"
+       "B\xC3",
+       "A?B?"},                 // not UTF-8
+      {"\xED\xA0\x80", "???"},  // an encoded surrogate: three bytes not UTF-8
       {"C:\\BBS\\WELCOME", "C:\\BBS\\WELCOME"},
   };
   for (const auto& [utf8, shown] : cases) EXPECT_EQ(TitleName(utf8), shown) << utf8;

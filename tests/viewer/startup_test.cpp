@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/viewer_fixture.h"
 #include "support/case_name.h"
+#include "support/viewer_fixture.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
 
@@ -10,7 +10,9 @@ namespace {
 
 class StartupTest : public testing::ViewerFixture {};
 
-const std::string kTitle = "Tavix " TAVIX_VERSION " \xE1" "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = "Tavix " TAVIX_VERSION
+                           " \xE1"
+                           "2 \xFE (c) Tavix developers \xFE ";
 
 TEST_F(StartupTest, TitleTextIs38Characters) {
   EXPECT_EQ(TitleText(), kTitle);
@@ -37,9 +39,7 @@ TEST_F(StartupTest, RowsOneAndTwentyFiveCellByCell) {
 TEST_F(StartupTest, TitleCutsALongNameSoColumn80StaysBlank) {
   const std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJ";  // 46 characters
   dir.Write(longName, "x");
-  backend.Then([&](Machine&) {
-    EXPECT_EQ(Row(1), kTitle + longName.substr(0, 41) + " ");
-  });
+  backend.Then([&](Machine&) { EXPECT_EQ(Row(1), kTitle + longName.substr(0, 41) + " "); });
   Run(longName);
 }
 
@@ -79,18 +79,17 @@ TEST_P(ResolveTest, SettlesDirectoryAndNamePattern) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ResolveTest,
-    ::testing::Values(ResolveCase{"Plain", "WELCOME", "", true, "WELCOME"},
-                      ResolveCase{"Relative", "GEN\\WELCOME", "GEN", true, "WELCOME"},
-                      ResolveCase{"Deeper", "bbs\\gen\\news", "BBS/GEN", true, "NEWS"},
-                      ResolveCase{"Nosuch", "NOSUCH", "", false, "NOSUCH"},
-                      ResolveCase{"DirectoryName", "BBS", "BBS", false, "*.*"},
-                      ResolveCase{"TrailingBackslash", "BBS\\", "BBS", false, "*.*"},
-                      ResolveCase{"Wildcard", "BBS\\*.TXT", "BBS", false, "*.TXT"},
-                      ResolveCase{"NoCommandLine", "", "", false, "*.*"},
-                      ResolveCase{"MissingDirectory", "NODIR\\WELCOME", "", false, "WELCOME"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ResolveTest,
+                         ::testing::Values(ResolveCase{"Plain", "WELCOME", "", true, "WELCOME"},
+                                           ResolveCase{"Relative", "GEN\\WELCOME", "GEN", true, "WELCOME"},
+                                           ResolveCase{"Deeper", "bbs\\gen\\news", "BBS/GEN", true, "NEWS"},
+                                           ResolveCase{"Nosuch", "NOSUCH", "", false, "NOSUCH"},
+                                           ResolveCase{"DirectoryName", "BBS", "BBS", false, "*.*"},
+                                           ResolveCase{"TrailingBackslash", "BBS\\", "BBS", false, "*.*"},
+                                           ResolveCase{"Wildcard", "BBS\\*.TXT", "BBS", false, "*.TXT"},
+                                           ResolveCase{"NoCommandLine", "", "", false, "*.*"},
+                                           ResolveCase{"MissingDirectory", "NODIR\\WELCOME", "", false, "WELCOME"}),
+                         testing::CaseName());
 
 TEST_F(StartupTest, AbsoluteSpecificationShowsAsTyped) {
   dir.Write("GEN/WELCOME", "gen\r\n");
@@ -115,8 +114,7 @@ TEST_F(StartupTest, MonoSwitchOnlyAsFirstSwitch) {
     Tavix t{cn};
     try {
       t.Run(c.tail);
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     EXPECT_EQ(t.State().colourMode, !c.mono) << c.tail;
     EXPECT_EQ(m.Video().Attr(2, 1), c.mono ? 0x02 : 0x1F) << c.tail;
   }

@@ -112,8 +112,7 @@ TEST_F(ViewLoopTest, ARefusedKeySoundsOncePerRepeatedCode) {
     for (KeyWord k : c.keys) b.Key(k);
     try {
       t.Run("DOC");
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     int tones = 0;
     for (const auto& s : b.Sounds()) tones += s.hz.size() == 4;
     EXPECT_EQ(tones, c.tones);
@@ -205,12 +204,12 @@ TEST(MouseMap, EachColumnStandsForItsCommand) {
     int col;
     ViewCommand::Kind kind;
     int code;
-  } cases[] = {{1, kMissed, 77},      {17, kMissed, 77},     {18, kKey, scan::kUp},   {19, kKey, scan::kUp},
+  } cases[] = {{1, kMissed, 77},        {17, kMissed, 77},       {18, kKey, scan::kUp},   {19, kKey, scan::kUp},
                {20, kKey, scan::kDown}, {21, kKey, scan::kDown}, {22, kKey, scan::kPgUp}, {23, kKey, scan::kPgUp},
-               {24, kKey, scan::kPgDn}, {25, kKey, scan::kPgDn}, {26, kLetter, 'A'},   {27, kLetter, 'A'},
-               {28, kLetter, 'C'},    {30, kLetter, 'D'},    {32, kLetter, 'H'},     {34, kLetter, 'M'},
-               {36, kLetter, 'T'},    {38, kLetter, 'Q'},    {39, kLetter, 'Q'},     {40, kLetter, 'X'},
-               {42, kLetter, 'X'},    {44, kLetter, 'X'},    {45, kMissed, 77},      {80, kMissed, 77}};
+               {24, kKey, scan::kPgDn}, {25, kKey, scan::kPgDn}, {26, kLetter, 'A'},      {27, kLetter, 'A'},
+               {28, kLetter, 'C'},      {30, kLetter, 'D'},      {32, kLetter, 'H'},      {34, kLetter, 'M'},
+               {36, kLetter, 'T'},      {38, kLetter, 'Q'},      {39, kLetter, 'Q'},      {40, kLetter, 'X'},
+               {42, kLetter, 'X'},      {44, kLetter, 'X'},      {45, kMissed, 77},       {80, kMissed, 77}};
   for (const auto& c : cases) {
     const ViewCommand command = MouseMapCommand(c.col);
     EXPECT_EQ(command.kind, c.kind) << "column " << c.col;
@@ -246,7 +245,6 @@ TEST_F(ViewLoopTest, PointerStaysOnTheStatusLine) {
   });
   Run("DOC");
 }
-
 
 TEST_F(ViewLoopTest, ExitWithRestoreBringsBackTheScreenAndCursorRow) {
   Lines(5);
@@ -337,9 +335,8 @@ TEST_F(ViewLoopTest, AFailedLoadFromTheDialogShowsTheMessageAndReturnsToIt) {
 TEST_F(ViewLoopTest, AFileTooLargeFromTheDialogLeavesANoteForTheEnd) {
   Lines(5);
   dir.Write("BIG", std::string(64256, 'x'));
-  backend.Char('d').Type("big").Char(13).AfterTicks(2).During([&](Machine&) {
-    EXPECT_EQ(Row(12, 10, 36), "Not enough memory for file!");
-  });
+  backend.Char('d').Type("big").Char(13).AfterTicks(2).During(
+      [&](Machine&) { EXPECT_EQ(Row(12, 10, 36), "Not enough memory for file!"); });
   backend.Type("doc").Char(13).Char('q');
   auto end = Run("DOC");
   ASSERT_TRUE(end.has_value());

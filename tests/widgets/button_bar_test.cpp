@@ -78,9 +78,7 @@ TEST_F(ButtonBarTest, OpensComposedOverTheScreenAndClosesWithoutATrace) {
 }
 
 TEST_F(ButtonBarTest, TabAndShiftTabMoveTheFocusRoundTheButtons) {
-  auto expect = [&](int focused) {
-    return [this, focused](Machine& m) { ExpectFocus(m.Video(), focused); };
-  };
+  auto expect = [&](int focused) { return [this, focused](Machine& m) { ExpectFocus(m.Video(), focused); }; };
   backend.Char(kTab).Then(expect(1)).Char(kTab).Then(expect(2)).Char(kTab).Then(expect(0));
   backend.Ext(kShiftTab).Then(expect(2)).Ext(kShiftTab).Then(expect(1));
   VideoPage atSecond;

@@ -107,7 +107,7 @@ TEST_F(WindowTest, TitleIsShownOnlyWhenItFitsWhole) {
       {"ABCDEFGH", -1, "\xDA[ABCDEFGH]\xC4\xBF", 0x4E},  // right-left-2 characters: "]" on right-1
       {"ABCDEFGHI", 11, "\xDA" + std::string(11, '\xC4') + "\xBF", 0x4E},
       {"AB", 0x2F, "\xDA[AB]" + std::string(7, '\xC4') + "\xBF", 0x2F},  // 32 or more: the byte
-      {"AB", 20, "\xDA[AB]" + std::string(7, '\xC4') + "\xBF", 0xC4},  // blinking foreground
+      {"AB", 20, "\xDA[AB]" + std::string(7, '\xC4') + "\xBF", 0xC4},    // blinking foreground
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
