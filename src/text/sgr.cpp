@@ -66,15 +66,16 @@ std::optional<BlinkMode> BlinkModeNamed(std::string_view name) {
 
 void AppendSgr(std::string& out, std::optional<std::uint8_t> last, std::uint8_t next, bool truecolor, BlinkMode mode) {
   const Pen to = PenOf(next, mode);
-  const std::optional<Pen> from = last ? std::optional<Pen>(PenOf(*last, mode)) : std::nullopt;
-  if (from && *from == to) return;
-  const bool reset = !from || (from->blink && !to.blink);
+  // An unknown state is reset first; the pen it is compared with then does not matter.
+  const Pen from = PenOf(last.value_or(next), mode);
+  if (last && from == to) return;
+  const bool reset = !last || (from.blink && !to.blink);
   bool first = true;
   out += "\x1b[";
   if (reset) AppendParam(out, first, "0");
-  if (reset || from->fg != to.fg) AppendParam(out, first, Foreground(to.fg, truecolor));
-  if (reset || from->bg != to.bg) AppendParam(out, first, Background(to.bg, truecolor));
-  if (to.blink && (reset || !from->blink)) AppendParam(out, first, "5");
+  if (reset || from.fg != to.fg) AppendParam(out, first, Foreground(to.fg, truecolor));
+  if (reset || from.bg != to.bg) AppendParam(out, first, Background(to.bg, truecolor));
+  if (to.blink && (reset || !from.blink)) AppendParam(out, first, "5");
   out += 'm';
 }
 
