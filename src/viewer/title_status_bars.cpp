@@ -6,38 +6,12 @@
 #include "console/console.h"
 #include "document/program_state.h"
 #include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace tavix {
 namespace {
 constexpr char kCredit[] = "(c) Tavix developers";
 static_assert(sizeof(kCredit) - 1 == 20);
-
-// The code point of the UTF-8 sequence at the start of `s` and its length; none for a byte
-// that starts no valid sequence (then one byte is taken).
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t n = 0;
-  char32_t cp = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    n = 2, cp = lead & 0x1F, least = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    n = 3, cp = lead & 0x0F, least = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    n = 4, cp = lead & 0x07, least = 0x10000;
-  else
-    return std::nullopt;
-  if (s.size() < n) return std::nullopt;
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (c & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  length = n;
-  return cp;
-}
 
 // The capital of a Latin-1 or Greek small letter; others are their own.
 char32_t Capital(char32_t cp) {
@@ -82,9 +56,9 @@ void DrawStatusBar(Console& con) {
 std::string TitleName(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t length = 1;
-    const std::optional<char32_t> cp = NextCodePoint(utf8.substr(i), length);
-    i += length;
+    const Utf8Step step = NextUtf8(utf8.substr(i));
+    i += step.length;
+    const std::optional<char32_t> cp = step.valid ? std::optional<char32_t>(step.value) : std::nullopt;
     if (cp && *cp < 0x80) {
       out += static_cast<char>(Capital(*cp));
       continue;

@@ -17,21 +17,25 @@ using testing::kField;
 using testing::kHot;
 using testing::kNormal;
 
+// SCANDIR on its own, on a dialog state of the viewer's colours, kept in `state`.
+DialogState& ScanOnItsOwn(std::unique_ptr<DialogState>& state, Console& con, std::string& spec, std::uint8_t& field,
+                          std::string& lastScan, bool& pointerShown) {
+  state = std::make_unique<DialogState>(
+      DialogState{con, -1, spec, kNormal, kHot, field, 1, -2, 0, -1, -1, lastScan, pointerShown});
+  SplitAttr(state->foreground, state->background, kNormal);
+  SCANDIR(*state);
+  return *state;
+}
+
+std::string Record(const std::vector<std::uint8_t>& block, int k) {
+  std::string r(12, ' ');
+  GetRecord(block, k, r);
+  return r;
+}
+
 class DialogDiskTest : public testing::DialogFixture {
  protected:
-  // SCANDIR on its own, on a dialog state of the viewer's colours.
-  DialogState& Scanned() {
-    state_ = std::make_unique<DialogState>(
-        DialogState{con, -1, spec_, kNormal, kHot, field, 1, -2, 0, -1, -1, lastScan, pointerShown});
-    SplitAttr(state_->foreground, state_->background, kNormal);
-    SCANDIR(*state_);
-    return *state_;
-  }
-  static std::string Record(const std::vector<std::uint8_t>& block, int k) {
-    std::string r(12, ' ');
-    GetRecord(block, k, r);
-    return r;
-  }
+  DialogState& Scanned() { return ScanOnItsOwn(state_, con, spec_, field, lastScan, pointerShown); }
   std::string Contents(const std::string& dosName) {
     int handle = 0, error = 0;
     con.files.OpenFile(dosName, 0, 0, handle, error);
@@ -192,16 +196,7 @@ class DialogOnHostTest : public ::testing::Test {
  protected:
   DialogState& Scanned(std::string spec) {
     spec_ = std::move(spec);
-    state_ = std::make_unique<DialogState>(
-        DialogState{con, -1, spec_, kNormal, kHot, field_, 1, -2, 0, -1, -1, lastScan_, pointerShown_});
-    SplitAttr(state_->foreground, state_->background, kNormal);
-    SCANDIR(*state_);
-    return *state_;
-  }
-  static std::string Record(const std::vector<std::uint8_t>& block, int k) {
-    std::string r(12, ' ');
-    GetRecord(block, k, r);
-    return r;
+    return ScanOnItsOwn(state_, con, spec_, field_, lastScan_, pointerShown_);
   }
 
   testing::TempDir dir;
