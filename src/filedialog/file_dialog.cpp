@@ -335,12 +335,12 @@ void EventLoop(DialogState& s) {
 
 }  // namespace
 
-void FILEDIALOG(Console& con, int mouseFlag, std::string& specification, std::uint8_t normalAttr, std::uint8_t hotAttr,
+void FILEDIALOG(Console& con, int mouseFlag, std::string& fileSpec, std::uint8_t normalAttr, std::uint8_t hotAttr,
                 std::uint8_t& fieldAttr, int frameStyle, int shadow, int page, int fast, int colourFlag,
                 std::string& lastScanSpec, bool& pointerShown) {
-  DialogState s{con,    mouseFlag, specification, normalAttr, hotAttr,      fieldAttr,   frameStyle,
-                shadow, page,      fast,          colourFlag, lastScanSpec, pointerShown};
-  s.mask = specification;
+  DialogState s{con,    mouseFlag, fileSpec, normalAttr, hotAttr,      fieldAttr,   frameStyle,
+                shadow, page,      fast,     colourFlag, lastScanSpec, pointerShown};
+  s.mask = fileSpec;
   con.screen.Locate(1, 1);
   con.screen.HideCursor();
   {

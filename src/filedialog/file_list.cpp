@@ -245,11 +245,11 @@ class FileList {
 
 }  // namespace
 
-void FILELIST(Console& con, std::string& specification, int searchAttr, int& result, int mouse, int page, int fast,
+void FILELIST(Console& con, std::string& fileSpec, int searchAttr, int& result, int mouse, int page, int fast,
               std::uint8_t& fieldAttr, int colourFlag, bool& pointerShown) {
-  FileList list(con, specification, mouse, page, fast, pointerShown);
+  FileList list(con, fileSpec, mouse, page, fast, pointerShown);
   if (!list.Collect(searchAttr)) {
-    specification.clear();
+    fileSpec.clear();
     result = 0;
     return;
   }

@@ -48,7 +48,7 @@ std::string FoundRecord(FileServices& files) {
 
 bool IsDirectory(FileServices& files) { return (files.FoundAttr() & dosattr::kDirectory) != 0; }
 
-// The specification when it is a pattern of the current directory, else empty. Its files are
+// The file pattern when it names the current directory, else empty. Its files are
 // the entries of the directory search that match it and are no directories, so one search
 // fills both lists.
 std::string_view PatternHere(std::string_view spec) {
