@@ -48,7 +48,7 @@ TEST(BatchStreaming, LinesInRandomPiecesConvertAsWholeLines) {
 // Every corpus file the viewer can load comes out of the batch modes exactly as EXPORT
 // writes it from the loaded document.
 TEST(BatchConvert, CorpusFilesMatchWhatExportWrites) {
-  TAVIX_SKIP_WITHOUT_CORPUS();
+  if (!testing::HaveCorpus()) GTEST_SKIP() << "no shared corpus at " << TAVIX_CORPUS_DIR;
   testing::TempDir dir;
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TAVIX_CORPUS_DIR)) {

@@ -171,7 +171,7 @@ std::vector<std::string> CorpusNames() {
 class PicturesOfTheCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PicturesOfTheCorpus, ShowWhatCatDraws) {
-  TAVIX_SKIP_WITHOUT_CORPUS();
+  if (!testing::HaveCorpus()) GTEST_SKIP() << "no shared corpus at " << TAVIX_CORPUS_DIR;
   TempDir dir;
   // A copy in the test's folder, which the run's DOS layer is rooted at.
   const std::string file = GetParam();
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PicturesOfTheCorpus, ::testing::ValuesIn(CorpusN
 // In Debian's GNU Unifont: each cell's pixels are its foreground or its background, a space
 // all background and a full block all foreground.
 TEST(PicturesInTheDefaultFont, OfTheCorpus) {
-  TAVIX_SKIP_WITHOUT_CORPUS();
+  if (!testing::HaveCorpus()) GTEST_SKIP() << "no shared corpus at " << TAVIX_CORPUS_DIR;
   std::string error;
   const std::optional<ConsoleFont> font = FindDefaultFont(DefaultFontPlaces(), error);
   if (!font) GTEST_SKIP() << error << " (scripts/setup-deps installs unifont)";

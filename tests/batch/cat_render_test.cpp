@@ -70,7 +70,7 @@ void ExpectSameDrawing(const std::vector<std::string>& lines, const std::string&
 }
 
 TEST(CatRender, CorpusFilesDrawAsOnTheScreen) {
-  TAVIX_SKIP_WITHOUT_CORPUS();
+  if (!testing::HaveCorpus()) GTEST_SKIP() << "no shared corpus at " << TAVIX_CORPUS_DIR;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TAVIX_CORPUS_DIR)) {
     if (!entry.is_regular_file()) continue;
