@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace tavix {
 namespace {
@@ -317,25 +318,15 @@ void InputDecoder::MouseReport(int b, int row, int col, bool release) {
 }
 
 std::size_t InputDecoder::DecodeUtf8(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t len = 0;
-  char32_t cp = 0, min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    len = 2, cp = lead & 0x1F, min = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    len = 3, cp = lead & 0x0F, min = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    len = 4, cp = lead & 0x07, min = 0x10000;
-  else
-    return 1;  // not a lead byte: drop it
-  for (std::size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return 0;
-    const auto c = static_cast<std::uint8_t>(s[i]);
-    if ((c & 0xC0) != 0x80) return i;  // cut short: drop it, the byte starts afresh
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return len;
-  if (auto code = Cp437FromUnicode(cp)) Emit(InputEvent::Key({*code, 0}));
+  const std::size_t len = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
+  if (len == 0) return 1;  // not a lead byte: drop it
+  std::size_t have = 1;
+  while (have < len && have < s.size() && IsUtf8Continuation(static_cast<unsigned char>(s[have]))) ++have;
+  // Ended by the read: wait for the rest. Cut short by another byte: drop it, that byte starts afresh.
+  if (have < len) return have == s.size() ? 0 : have;
+  const Utf8Step step = NextUtf8(s);
+  if (step.valid)
+    if (auto code = Cp437FromUnicode(step.value)) Emit(InputEvent::Key({*code, 0}));
   return len;
 }
 

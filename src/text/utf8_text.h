@@ -15,6 +15,11 @@ struct Utf8Step {
 };
 Utf8Step NextUtf8(std::string_view bytes);  // `bytes` is not empty
 
+// The length of the multi-byte sequence that `lead` starts (2 to 4); 0 for a byte that starts
+// none (ASCII, a continuation byte, a lead of an overlong or too large form).
+std::size_t Utf8SequenceLength(unsigned char lead);
+inline bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
 // C0, DEL and C1: the characters a terminal may take as commands.
 inline bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
