@@ -9,6 +9,7 @@
 #endif
 
 #include "document/program_state.h"
+#include "text/code_digits.h"
 #include "text/cp437.h"
 
 namespace tavix::batch {
@@ -16,12 +17,6 @@ namespace {
 
 constexpr int kMarkColumn = 80;
 constexpr char kOverflowMark = '\xF1';
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A short byte string kept in place: a glyph's UTF-8 or an SGR sequence.
 struct Bytes {
@@ -136,7 +131,7 @@ bool CatRenderer::Segment(Cells& cells, std::string_view text, std::uint8_t attr
 char* CatRenderer::Draw(std::string_view text, char* out, bool macrosDone) {
   Cells cells{out};
   const std::size_t size = text.size();
-  auto digit = [&](std::size_t i) { return HexDigit(i < size ? text[i] : '0'); };  // "0" past the end
+  auto digit = [&](std::size_t i) { return CodeDigitValue(i < size ? text[i] : '0'); };  // "0" past the end
   bool drawing = true;  // until the mark is out; codes after it change nothing
   std::size_t segment = 0, from = 0;
   while (from < size && (drawing || !macrosDone)) {

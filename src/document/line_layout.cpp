@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "text/code_digits.h"
+
 namespace tavix {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A digit position beyond the end of the line counts as "0".
 char DigitAt(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '0'; }
@@ -35,8 +31,8 @@ void LayOutLine(std::string_view text, Colour& colour, bool colourMode, LineLayo
   for (;;) {
     const std::size_t p = text.find("@X", from);
     if (p == std::string_view::npos) break;
-    const int bg = HexDigit(DigitAt(text, p + 2));
-    const int fg = HexDigit(DigitAt(text, p + 3));
+    const int bg = CodeDigitValue(DigitAt(text, p + 2));
+    const int fg = CodeDigitValue(DigitAt(text, p + 3));
     if (bg < 0 || fg < 0) {
       from = p + 1;
       continue;

@@ -44,8 +44,6 @@ const std::array<Sgr, 512> kSgr = [] {
 
 namespace {
 
-using xtoansi_detail::HexValue;
-
 // Copies the bytes before the next "@" and returns where that "@" is, or `end`; `out` moves
 // past the copy. Blocks of 16 bytes are stored whole, so up to 15 bytes past the copy may be
 // written, never past the place of `end`. With kPadded, bytes past `end` may be read and up
@@ -122,7 +120,7 @@ char* LineConverter::FeedIn(char* out, std::string_view piece) {
           ++p;
           continue;
         }
-        const int b = HexValue(a[2]), f = HexValue(a[3]);
+        const int b = CodeDigitValue(a[2]), f = CodeDigitValue(a[3]);
         if (b >= 0 && f >= 0) {
           out = Code(out, b, f);
           p += 4;
@@ -149,7 +147,7 @@ char* LineConverter::FeedIn(char* out, std::string_view piece) {
       }
       continue;
     }
-    const int digit = HexValue(c);
+    const int digit = CodeDigitValue(c);
     if (digit < 0) {
       out = Code(out, -1, -1);
       out = ReleaseHeld(out);
@@ -159,7 +157,7 @@ char* LineConverter::FeedIn(char* out, std::string_view piece) {
       held_[heldCount_++] = c;
     } else {
       heldCount_ = 0;
-      out = Code(out, HexValue(held_[2]), digit);
+      out = Code(out, CodeDigitValue(held_[2]), digit);
     }
     ++p;
   }
@@ -168,7 +166,7 @@ char* LineConverter::FeedIn(char* out, std::string_view piece) {
 
 char* LineConverter::EndHeld(char* out) {
   if (heldCount_ == 1) return ReleaseHeld(out);
-  const int b = heldCount_ == 3 ? HexValue(held_[2]) : 0;
+  const int b = heldCount_ == 3 ? CodeDigitValue(held_[2]) : 0;
   heldCount_ = 0;
   return Code(out, b, 0);
 }

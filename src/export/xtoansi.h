@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/code_digits.h"
+
 namespace tavix {
 
 // Export modes: ANSI turns colour codes into SGR sequences; any other value drops them.
@@ -21,17 +23,6 @@ void XTOANSI(std::string& line, int mode);
 void AppendConverted(std::string& out, std::string_view line, int mode);
 
 namespace xtoansi_detail {
-// Digit values by byte, -1 for a byte that is no digit: a lookup costs no branches.
-inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
-  std::array<std::int8_t, 256> t{};
-  for (int c = 0; c < 256; ++c)
-    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
-                                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                                     : -1);
-  return t;
-}();
-inline int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
-
 // The SGR sequence of each code, sent to a terminal that blinks (the upper half) or not;
 // the bytes are padded to 16 so that one store writes any of them.
 struct Sgr {
@@ -71,7 +62,7 @@ class LineConverter {
   // For a scan that finds codes itself: "@X" and two more bytes at `at`, in a piece being fed
   // while nothing is held. Converts them when both are digits, as Feed would; false if not.
   bool TakeCode(char*& out, const char* at) {
-    const int b = xtoansi_detail::HexValue(at[2]), f = xtoansi_detail::HexValue(at[3]);
+    const int b = CodeDigitValue(at[2]), f = CodeDigitValue(at[3]);
     if ((b | f) < 0) return false;
     out = Code(out, b, f);
     return true;
