@@ -11,6 +11,7 @@
 #include "dos/posix_dos.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
+#include "text/utf8_text.h"
 
 namespace tavix {
 
@@ -153,7 +154,8 @@ class Progress {
       : fd_(streams.err), total_(total), shown_(streams.errIsTerminal && total > 1) {}
   void Show(std::size_t done, const std::string& name) {
     if (shown_)
-      WriteAll(fd_, "\r[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + Printable(name) + "\x1b[K");
+      WriteAll(fd_,
+               "\r[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + PrintableText(name) + "\x1b[K");
   }
   void Clear() {
     if (shown_) WriteAll(fd_, "\r\x1b[K");
@@ -226,7 +228,7 @@ int CheckDirectory(Dos& dos, const std::string& directory) {
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams) {
   using namespace batch;
   const auto fail = [&](std::string_view about, int error) {
-    WriteAll(streams.err, "tavix: " + Printable(about) + ": " + FailureWords(error) + "\n");
+    WriteAll(streams.err, "tavix: " + PrintableText(about) + ": " + FailureWords(error) + "\n");
   };
   if (!options.directory.empty()) {
     if (const int error = CheckDirectory(dos, options.directory)) {
@@ -244,7 +246,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
     pictures = std::make_unique<PictureRun>(s);
     std::string message;
     if (!pictures->Start(message)) {
-      WriteAll(streams.err, "tavix: " + Printable(message) + "\n");
+      WriteAll(streams.err, "tavix: " + PrintableText(message) + "\n");
       return 1;
     }
   }
@@ -296,7 +298,7 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
   const BatchOptions options = ParseBatchOptions(args);
   if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
-    batch::WriteAll(2, "tavix: " + batch::Printable(options.error) + " (try --help)\n");
+    batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
     return 2;
   }
   if (options.mode == BatchOptions::kPng && options.directory.empty() &&

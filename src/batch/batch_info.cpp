@@ -5,6 +5,7 @@
 #include "batch/stream_tail.h"
 #include "export/repairs.h"
 #include "text/cp437.h"
+#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -78,10 +79,10 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
                     group = Utf8Of(sauce.group);
   if (!s.options.json) {
     // Tab-separated, always eleven fields; no field can hold a tab or a line break.
-    report = Printable(in.given);
+    report = PrintableText(in.given);
     for (const std::string& f : {v.name, v.date, v.time, sizeText, v.attributes, Trimmed(YesNo(flags.endOfFile)),
                                  Trimmed(YesNo(flags.crLf)), title, author, group})
-      report += "\t" + Printable(f);
+      report += "\t" + PrintableText(f);
     report += '\n';
     return 0;
   }
@@ -145,7 +146,7 @@ int FixFile(Session& s, const Where& in, std::string& report) {
       return failed;
     what = action.done;
   }
-  report = Printable(in.given) + ": " + what + "\n";
+  report = PrintableText(in.given) + ": " + what + "\n";
   return 0;
 }
 

@@ -11,7 +11,6 @@
 
 #include "console/error_text.h"
 #include "export/repairs.h"
-#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -117,7 +116,5 @@ int FdOutput::Write(std::string_view bytes) {
   if (WriteAll(fd_, bytes)) return 0;
   return E1OfErrno(errno);
 }
-
-std::string Printable(std::string_view text) { return PrintableText(text); }
 
 }  // namespace tavix::batch

@@ -141,8 +141,4 @@ class InterruptCleanup {
 // Writes all of `bytes` to `fd`; false when it could not.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Text that is safe on a terminal and in one line: control characters and bytes that are
-// not UTF-8 become "?".
-std::string Printable(std::string_view text);
-
 }  // namespace tavix::batch

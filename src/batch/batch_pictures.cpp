@@ -4,6 +4,7 @@
 #include "picture/cell_rows.h"
 #include "picture/html_page.h"
 #include "picture/png_picture.h"
+#include "text/utf8_text.h"
 
 namespace tavix::batch {
 namespace {
@@ -91,7 +92,7 @@ Outcome WritePng(Session& s, const ConsoleFont& font, Input& input, Output& out)
 
 Outcome WriteHtml(Session& s, const Where& in, Input& input, Output& out) {
   Buffered buffered(out);
-  HtmlPage page(in.IsStandard() ? "standard input" : Printable(in.Base()), s.options.blink,
+  HtmlPage page(in.IsStandard() ? "standard input" : PrintableText(in.Base()), s.options.blink,
                 [&](std::string_view bytes) {
                   buffered.Append(bytes);
                   return buffered.failure == 0;
