@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos_path.h"
 #include "dos/memory_dos_node.h"
 #include "dos/short_names.h"
 
@@ -23,30 +24,7 @@ struct MemoryDos::Resolved {
 
 namespace {
 
-struct DosPath {
-  bool badDrive = false;
-  bool absolute = false;
-  std::vector<std::string> parts;
-};
-
-DosPath Parse(std::string_view path) {
-  DosPath out;
-  if (path.size() >= 2 && path[1] == ':') {
-    out.badDrive = (path[0] & 0xDF) != 'C';
-    path.remove_prefix(2);
-  }
-  out.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) out.parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
-bool HasWildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
 // Two opens of one file live together as in DOS: neither does what the other denies.
 // Compatibility mode counts as deny none.
@@ -109,7 +87,7 @@ std::optional<std::string> MemoryDos::Find(Node& dir, std::string_view component
 }
 
 int MemoryDos::ResolveDir(std::string_view path, bool withLast, Place& place) const {
-  const DosPath parsed = Parse(path);
+  const ParsedPath parsed(path);
   if (parsed.badDrive) return doserr::kPathNotFound;
   place = parsed.absolute ? Place{} : cwd_;
   const std::size_t count = parsed.parts.size() - (withLast || parsed.parts.empty() ? 0 : 1);
@@ -130,7 +108,7 @@ int MemoryDos::ResolveDir(std::string_view path, bool withLast, Place& place) co
 }
 
 int MemoryDos::Resolve(std::string_view path, Resolved& out) const {
-  const DosPath parsed = Parse(path);
+  const ParsedPath parsed(path);
   if (parsed.parts.empty()) return parsed.absolute || parsed.badDrive ? doserr::kPathNotFound : doserr::kFileNotFound;
   const std::string& last = parsed.parts.back();
   if (IsDots(last)) {
@@ -216,7 +194,7 @@ int MemoryDos::Open(std::string_view path, std::uint8_t mode, std::uint16_t& han
 }
 
 int MemoryDos::CreateNew(std::string_view path, std::uint16_t& handle) {
-  const DosPath parsed = Parse(path);
+  const ParsedPath parsed(path);
   if (parsed.parts.empty()) return Fail(doserr::kPathNotFound);
   const std::string& name = parsed.parts.back();
   if (IsDots(name)) return Fail(doserr::kAccessDenied);
