@@ -150,7 +150,10 @@ std::optional<HexLine> ReadHexLine(std::string_view line) {
 
 // Its first line that is no comment is a glyph.
 bool LooksLikeHex(std::string_view b) {
-  while (!b.empty() && b[0] == '#') b.remove_prefix(std::min(b.size(), b.find('\n') + 1));
+  while (!b.empty() && b[0] == '#') {
+    const std::size_t newline = b.find('\n');
+    b.remove_prefix(newline == std::string_view::npos ? b.size() : newline + 1);
+  }
   return ReadHexLine(b.substr(0, b.find('\n'))).has_value();
 }
 

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "No glyph for code page 437 characters 1, 2, 3, 4, 5, 6, 7, 8 and 213 more"},
         BadFont{"Text", [] { return std::string("Hello, world\n"); }, "Not a PSF1, PSF2 or Unifont .hex font"},
         BadFont{"Empty", [] { return std::string(); }, "Not a PSF1, PSF2 or Unifont .hex font"},
+        BadFont{"OnlyACommentWithoutNewline", [] { return std::string("# glyphs to come"); },
+                "Not a PSF1, PSF2 or Unifont .hex font"},
         BadFont{"GzipCutShort", [] { return testing::Gzipped(Font()).substr(0, 300); }, "Damaged gzip data"}),
     testing::CaseName());
 
