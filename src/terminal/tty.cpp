@@ -93,6 +93,35 @@ void TtySignalHandler(int sig) {
   EndingSignalHandlers::DieBy(sig);
 }
 
+void TtyTakeAgain(Tty& t) {
+  tcsetattr(t.in_, TCSANOW, &t.raw_);
+  WriteAll(t.out_, t.setup_);
+  const char byte = 'c';
+  ssize_t ignored = write(t.resizePipe_[1], &byte, 1);  // the whole page is drawn again
+  (void)ignored;
+}
+
+// Ctrl-Z is a key for the program, so a stop comes from kill(1) or a debugger: the shell
+// gets its terminal back while the program is stopped.
+void TtyStopHandler(int sig) {
+  const int savedErrno = errno;
+  if (gHaveActive) TtyGiveBack(*gActive, TCSANOW);
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &ours);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(sig);  // returns once continued
+  sigprocmask(SIG_BLOCK, &just, nullptr);
+  sigaction(sig, &ours, nullptr);
+  if (gHaveActive) TtyTakeAgain(*gActive);
+  errno = savedErrno;
+}
+
 void TtyResizeHandler(int) {
   const int savedErrno = errno;
   if (gHaveActive) {
@@ -121,35 +150,38 @@ bool Tty::Start(bool mouse, std::string& error) {
     error = "cannot create a pipe";
     return false;
   }
+  raw_ = saved_;
+  // Ctrl-S, Ctrl-Q, Ctrl-C and Ctrl-Z are keys for the program, and CR stays CR.
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag = (raw_.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  // Reads never block; waiting is done with poll(2).
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+  setup_ = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+  mouse_ = mouse;
+  if (mouse) setup_ += "\x1b[?1003h\x1b[?1006h";
+  // Ready before any handler may need them.
   gActive = this;
   gHaveActive = 1;
   started_ = true;
   InstallHandlers();
-
-  termios raw = saved_;
-  // Ctrl-S, Ctrl-Q, Ctrl-C and Ctrl-Z are keys for the program, and CR stays CR.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  // Reads never block; waiting is done with poll(2).
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in_, TCSANOW, &raw) != 0) {
+  if (tcsetattr(in_, TCSANOW, &raw_) != 0) {
     Restore();
     error = "cannot set the terminal to raw mode";
     return false;
   }
-  std::string setup = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
-  mouse_ = mouse;
-  if (mouse) setup += "\x1b[?1003h\x1b[?1006h";
-  WriteAll(out_, setup);
+  WriteAll(out_, setup_);
   return true;
 }
 
 void Tty::Restore() {
   if (!started_) return;
-  // With the handlers still there, so that a signal now finds the terminal as it was.
+  // A stop from here on must not take the terminal again.
+  if (stopHandled_) sigaction(SIGTSTP, &oldStopAction_, nullptr);
+  stopHandled_ = false;
+  // With the ending handlers still there, so that a signal now finds the terminal as it was.
   TtyGiveBack(*this, TCSADRAIN);
   RemoveHandlers();
   gHaveActive = 0;
@@ -175,6 +207,13 @@ void Tty::InstallHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, &oldResizeAction_);
+  // A stop the caller chose to ignore stays ignored.
+  sigaction(SIGTSTP, nullptr, &oldStopAction_);
+  stopHandled_ = oldStopAction_.sa_handler != SIG_IGN;
+  if (stopHandled_) {
+    sa.sa_handler = TtyStopHandler;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
   handlersInstalled_ = true;
 }
 
@@ -182,6 +221,8 @@ void Tty::RemoveHandlers() {
   if (!handlersInstalled_) return;
   endingHandlers_.Remove();
   sigaction(SIGWINCH, &oldResizeAction_, nullptr);
+  if (stopHandled_) sigaction(SIGTSTP, &oldStopAction_, nullptr);
+  stopHandled_ = false;
   handlersInstalled_ = false;
 }
 

@@ -23,8 +23,9 @@ bool WriteAll(int fd, std::string_view data);
 
 // The terminal as the session needs it: raw input, alternate screen, autowrap off and,
 // when asked, mouse reporting. Whatever way the process ends, the terminal is put back:
-// through Restore or the destructor, or from the signal handlers this installs. Only one
-// Tty may be started at a time.
+// through Restore or the destructor, or from the signal handlers this installs. A stop
+// (SIGTSTP) gives it back too, and takes it again on continuing; the resize fd then asks
+// for a full redraw. Only one Tty may be started at a time.
 class Tty {
  public:
   Tty(int inFd, int outFd) : in_(inFd), out_(outFd) {}
@@ -55,16 +56,21 @@ class Tty {
   friend void TtyGiveBack(Tty&, int);
   friend void TtySignalHandler(int);
   friend void TtyResizeHandler(int);
+  friend void TtyStopHandler(int);
+  friend void TtyTakeAgain(Tty&);
   void InstallHandlers();
   void RemoveHandlers();
 
   int in_, out_;
   bool started_ = false;
   bool mouse_ = false;
-  termios saved_{};
+  termios saved_{}, raw_{};
+  std::string setup_;  // what Start sent, sent again after a stop
   int resizePipe_[2] = {-1, -1};
   EndingSignalHandlers endingHandlers_;
   struct sigaction oldResizeAction_ {};
+  struct sigaction oldStopAction_ {};
+  bool stopHandled_ = false;
   bool handlersInstalled_ = false;
 };
 

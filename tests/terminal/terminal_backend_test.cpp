@@ -332,6 +332,97 @@ TEST(TerminalBackend, LeavingDropsWhatTheTerminalSentBeforeItsAnswer) {
   }
 }
 
+// A child shows a page and runs until a key comes; `stops` says how it finds SIGTSTP.
+pid_t RunUntilAKey(Pty& pty, void (*stops)(int)) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setpgid(0, 0);  // a group of its own is not orphaned, so that a stop really stops it
+  testing::FreshSignalState(SIGTSTP);
+  signal(SIGTSTP, stops);
+  {
+    std::string error;
+    auto backend = TerminalBackend::Start(pty.Options(false), error);
+    if (!backend) _exit(3);
+    testing::NullDos dos;
+    Machine machine(*backend, dos);
+    machine.Video().Char(1, 1) = 'A';
+    backend->Present(machine);
+    while (machine.Keys().Pending() == 0) backend->Pump(machine, 50ms);
+  }  // the terminal given back
+  _exit(0);
+}
+
+// Kills and reaps the child unless the test has reaped it, so that a failure leaves none behind.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+std::string OutputUntil(Pty& pty, std::string out, std::string_view wanted) {
+  for (int i = 0; i < 200 && out.find(wanted) == std::string::npos; ++i) out += pty.Output();
+  return out;
+}
+
+// Ctrl-Z is a key here, but a stop from outside gives the shell its terminal back until the
+// program continues, which then takes it again and draws the page anew.
+TEST(TerminalBackend, AStopGivesTheTerminalBackUntilContinued) {
+  Pty pty;
+  const pid_t child = RunUntilAKey(pty, SIG_DFL);
+  ASSERT_GT(child, 0);
+  Reaper reaper{child};
+  std::string out = OutputUntil(pty, "", "A");
+  ASSERT_NE(out.find('A'), std::string::npos);
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  termios stopped{};
+  tcgetattr(pty.slave, &stopped);
+  EXPECT_TRUE(SameModes(stopped, pty.original));
+  out = OutputUntil(pty, out, Tty::kRestoreSequence);
+  EXPECT_NE(out.find(Tty::kRestoreSequence, out.find('A')), std::string::npos);
+
+  kill(child, SIGCONT);
+  const std::string again = OutputUntil(pty, "", "A");
+  EXPECT_NE(again.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_GT(again.find('A'), again.find("\x1b[?1049h"));
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  reaper.pid = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(SameModes(pty.original, [&] {
+    termios t{};
+    tcgetattr(pty.slave, &t);
+    return t;
+  }()));
+}
+
+// Started with stops ignored, as a caller may choose: they stay ignored.
+TEST(TerminalBackend, AnIgnoredStopStaysIgnored) {
+  Pty pty;
+  const pid_t child = RunUntilAKey(pty, SIG_IGN);
+  ASSERT_GT(child, 0);
+  Reaper reaper{child};
+  std::string out = OutputUntil(pty, "", "A");
+  kill(child, SIGTSTP);
+  pty.Type("q");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  if (!WIFSTOPPED(status)) reaper.pid = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  out += pty.Output();
+  const std::size_t restored = out.find(Tty::kRestoreSequence);
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_EQ(out.find(Tty::kRestoreSequence, restored + 1), std::string::npos) << "given back once, at the end";
+}
+
 // A child takes the terminal and dies of a signal: the terminal is back as it was, what the
 // terminal still sent is read, and the child died of that very signal.
 class TerminalSignal : public ::testing::TestWithParam<int> {};
