@@ -26,6 +26,11 @@ struct BatchStreams {
 // shows 79 columns at most.
 inline constexpr std::size_t kCatLineCap = 1 << 20;
 
+// A piece of a line read for --cat, kept up to the cap.
+inline void AppendCapped(std::string& line, std::string_view piece) {
+  if (line.size() < kCatLineCap) line.append(piece.substr(0, kCatLineCap - line.size()));
+}
+
 // Runs one batch mode over all files; every file goes through `dos`. Returns 0 when every
 // file succeeded, 1 when any failed (each failure has its line on `err`).
 int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams);

@@ -7,9 +7,7 @@ namespace {
 class CatSink {
  public:
   CatSink(CatRenderer& renderer, Buffered& out) : renderer_(renderer), out_(out) {}
-  void LineData(std::string_view piece) {
-    if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
-  }
+  void LineData(std::string_view piece) { AppendCapped(line_, piece); }
   void LineEnd() {
     char* at = out_.Reserve(CatRenderer::kMaxLineBytes);
     out_.Commit(renderer_.Line(line_, at));

@@ -20,9 +20,7 @@ template <typename Picture>
 class RowFeed {
  public:
   RowFeed(CellRows& cells, Picture& picture) : cells_(cells), picture_(picture) {}
-  void LineData(std::string_view piece) {
-    if (line_.size() < kCatLineCap) line_.append(piece.substr(0, kCatLineCap - line_.size()));
-  }
+  void LineData(std::string_view piece) { AppendCapped(line_, piece); }
   void LineEnd() {
     ++rows;
     if (ok) ok = picture_.Row(cells_.Draw(std::move(line_)));

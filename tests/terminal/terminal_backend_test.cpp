@@ -58,6 +58,11 @@ struct Pty {
     return out;
   }
   TerminalOptions Options(bool mouse = true) const { return {mouse, false, slave, slave}; }
+  termios Modes() const {
+    termios now{};
+    tcgetattr(slave, &now);
+    return now;
+  }
 
   int master = -1, slave = -1;
   termios original{};
@@ -82,9 +87,7 @@ TEST(TerminalBackend, RefusesWhatIsNotAFittingTerminalAndLeavesItUntouched) {
     EXPECT_EQ(TerminalBackend::Start(pty.Options(), error), nullptr);
     EXPECT_NE(error.find("80x25"), std::string::npos) << error;
     EXPECT_EQ(pty.Output(), "");
-    termios now{};
-    tcgetattr(pty.slave, &now);
-    EXPECT_TRUE(SameModes(now, pty.original));
+    EXPECT_TRUE(SameModes(pty.Modes(), pty.original));
   }
 }
 
@@ -94,17 +97,14 @@ TEST(TerminalBackend, TakesTheTerminalOverAndGivesItBack) {
   {
     auto backend = TerminalBackend::Start(pty.Options(), error);
     ASSERT_NE(backend, nullptr) << error;
-    termios raw{};
-    tcgetattr(pty.slave, &raw);
+    const termios raw = pty.Modes();
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
     const std::string setup = pty.Output();
     for (const char* seq : {"\x1b[?1049h", "\x1b[?7l", "\x1b[?1003h", "\x1b[?1006h"})
       EXPECT_NE(setup.find(seq), std::string::npos) << seq + 1;
   }  // an exception or early return ends here too
-  termios after{};
-  tcgetattr(pty.slave, &after);
-  EXPECT_TRUE(SameModes(after, pty.original));
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original));
   const std::string restore = pty.Output();
   EXPECT_NE(restore.find(Tty::kRestoreSequence), std::string::npos);
 }
@@ -380,9 +380,7 @@ TEST(TerminalBackend, AStopGivesTheTerminalBackUntilContinued) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
-  termios stopped{};
-  tcgetattr(pty.slave, &stopped);
-  EXPECT_TRUE(SameModes(stopped, pty.original));
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original));
   out = OutputUntil(pty, out, Tty::kRestoreSequence);
   EXPECT_NE(out.find(Tty::kRestoreSequence, out.find('A')), std::string::npos);
 
@@ -390,18 +388,13 @@ TEST(TerminalBackend, AStopGivesTheTerminalBackUntilContinued) {
   const std::string again = OutputUntil(pty, "", "A");
   EXPECT_NE(again.find("\x1b[?1049h"), std::string::npos);
   EXPECT_GT(again.find('A'), again.find("\x1b[?1049h"));
-  termios raw{};
-  tcgetattr(pty.slave, &raw);
+  const termios raw = pty.Modes();
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
   pty.Type("q");
   ASSERT_EQ(waitpid(child, &status, 0), child);
   reaper.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_TRUE(SameModes(pty.original, [&] {
-    termios t{};
-    tcgetattr(pty.slave, &t);
-    return t;
-  }()));
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original));
 }
 
 // Started with stops ignored, as a caller may choose: they stay ignored.
@@ -440,16 +433,13 @@ TEST_P(TerminalSignal, RestoresTheTerminalAndStillKills) {
     raise(sig);
     _exit(4);
   }
-  std::string out;
-  for (int i = 0; i < 100 && out.find(Tty::kDrainRequest) == std::string::npos; ++i) out += pty.Output();
+  const std::string out = OutputUntil(pty, "", Tty::kDrainRequest);
   pty.Type("\x1b[<0;40;25m\x1b[1;1R");
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), sig);
-  termios after{};
-  tcgetattr(pty.slave, &after);
-  EXPECT_TRUE(SameModes(after, pty.original));
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original));
   EXPECT_NE(out.find(std::string(Tty::kRestoreSequence) + std::string(Tty::kDrainRequest)), std::string::npos);
   int queued = -1;
   ioctl(pty.slave, FIONREAD, &queued);
