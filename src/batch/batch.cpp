@@ -227,17 +227,27 @@ int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed
   return buffered.failure;
 }
 
-int OpenOutput(Session& s, const Where& in, Destination& dest) {
+std::string OutputPathFor(const Session& s, const Where& in) {
   const BatchOptions& o = s.options;
-  if ((o.output.empty() || o.output == "-") && o.directory.empty()) {
+  if ((o.output.empty() || o.output == "-") && o.directory.empty()) return "";
+  return o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode, o.keepExt, o.to) : o.output;
+}
+
+int OpenOutput(Session& s, const Where& in, Destination& dest) {
+  const std::string path = OutputPathFor(s, in);
+  if (path.empty()) {
     dest = {std::make_unique<FdOutput>(s.streams.out), std::string(kStandardOutput)};
     return 0;
   }
-  const Where where{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode, o.keepExt, o.to) : o.output};
+  return OpenFileAt(s, path, s.options.force, dest);
+}
+
+int OpenFileAt(Session& s, const std::string& path, bool replace, Destination& dest) {
+  const Where where{path};
   NoteLeftover(s, where.given);
   auto file = std::make_unique<FileOutput>(s, where);
   dest.about = where.given;
-  if (const int error = file->Open(o.force)) {
+  if (const int error = file->Open(replace)) {
     // A folder that takes no new file is what is in the way.
     if (std::string folder; error == doserr::kAccessDenied || error == 19 + criterr::kWriteProtect)
       if (FolderRefuses(where.given, folder) != 0) dest.about = folder;
@@ -445,11 +455,20 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   std::unique_ptr<CatRun> cat;
   if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s, stdoutOutput);
   std::unique_ptr<PictureRun> pictures;
-  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif || options.mode == BatchOptions::kHtml) {
+  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif || options.mode == BatchOptions::kHtml ||
+      options.mode == BatchOptions::kGallery) {
     pictures = std::make_unique<PictureRun>(s);
     std::string message;
     if (!pictures->Start(message)) {
       WriteAll(streams.err, "tavix: " + PrintableText(message) + "\n");
+      return 1;
+    }
+  }
+  std::unique_ptr<GalleryRun> gallery;
+  if (options.mode == BatchOptions::kGallery) {
+    gallery = std::make_unique<GalleryRun>(s, *pictures);
+    if (const Failure failure = gallery->Start(); failure.error != 0) {
+      fail(failure.about, failure.error, failure.words);
       return 1;
     }
   }
@@ -471,6 +490,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
         case BatchOptions::kPng:
         case BatchOptions::kGif:
         case BatchOptions::kHtml: failure = pictures->File(in); break;
+        case BatchOptions::kGallery: failure = gallery->File(in); break;
         case BatchOptions::kNone: break;
       }
     } catch (const std::bad_alloc&) {
@@ -494,6 +514,13 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   if (const int error = cat ? cat->Finish() : 0) {
     failed = true;
     fail(kStandardOutput, error);
+  }
+  if (gallery) {
+    progress.Clear();
+    if (const Failure failure = gallery->Finish(); failure.error != 0) {
+      failed = true;
+      fail(failure.about, failure.error, failure.words);
+    }
   }
   progress.Clear();
   return failed ? 1 : 0;

@@ -129,20 +129,26 @@ Plan PlanBuildUp(const Document& doc, MacroDate today, bool mono, int baud, int 
 
 }  // namespace
 
-Failure PictureRun::Gif(const Where& in, Input& input, const Document& doc, const Look& look) {
+Failure PictureRun::Gif(const Where& in, Input& input, const Document& doc, const PictureLook& look) {
   const BatchOptions& o = s_.options;
   std::string name;
   int screenLines = 0;
   const ConsoleFont* font = BaseFont(in, look.font, name, screenLines);
-  const PngShape shape = ShapeFor(*font, look.nine, look.legacy, screenLines);
+  PngShape shape = ShapeFor(*font, look.nine, look.legacy, screenLines);
+  shape.scale = o.scale;
+  // GIF's sides are 16-bit; the limits are of the scaled picture.
+  const std::string within = std::string(" in this font") +
+                             (o.scale > 1 ? " at --scale " + std::to_string(o.scale) : "") + " (" +
+                             std::to_string(GifPicture::kMostPixels) + " pixels)";
   const std::uint64_t most = GifPicture::MostLines(*font, shape);
   const auto tooTall = [&] {
-    return Failure{batcherr::kTooTall, "",
-                   "Too many rows for a GIF picture: at most " + std::to_string(most) + " in this font (" +
-                       std::to_string(GifPicture::kMostPixels) + " pixels)"};
+    return Failure{batcherr::kTooTall, "", "Too many rows for a GIF picture: at most " + std::to_string(most) + within};
   };
   const int mostRows = static_cast<int>(std::min<std::uint64_t>(most, Canvas::kMaxRows));
   const int columns = doc.CanvasOf() == nullptr && o.viewLayout ? CellRow::kCols : DrawnWidth(doc);
+  if (const int mostColumns = GifPicture::MostColumns(*font, shape); columns > mostColumns)
+    return {batcherr::kTooTall, "",
+            "Too many columns for a GIF picture: at most " + std::to_string(mostColumns) + within};
   const GifPicture::Pens shownPens = PensFor(look.blink, o.mono, false);
 
   Plan plan;

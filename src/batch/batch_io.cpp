@@ -73,6 +73,7 @@ std::string FailureWords(int e1Error) {
   if (e1Error == batcherr::kIsInput) return "Is an input of this run; not replaced";
   if (e1Error == batcherr::kWrittenInRun) return "Written earlier in this run; not replaced";
   if (e1Error == batcherr::kOutOfMemory) return ErrorText(kSharedOutOfMemory);
+  if (e1Error == batcherr::kNotGallery) return "Not a gallery of tavix";
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
   if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);

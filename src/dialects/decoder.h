@@ -14,6 +14,9 @@ namespace tavix {
 struct DecodeOptions {
   int width = Canvas::kDefaultWidth;  // XBin's header gives its own
   bool ice = false;                   // bit 7 of an attribute is a bright background
+  // Every line of the file ends with LF alone (its CRs lost to Unix tools): each LF starts a
+  // new line, where in any other file it goes one row down in its column.
+  bool lfLines = false;
 };
 
 // A dialect's reader: bytes in, a canvas out, as a caller's ANSI-BBS terminal would show them.

@@ -5,6 +5,7 @@
 #include "console/file_services.h"
 #include "dialects/detect.h"
 #include "document/line_canvas.h"
+#include "text/line_ends.h"
 #include "text/sauce_record.h"
 
 namespace tavix {
@@ -104,7 +105,13 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
     canvas_ = lines.TakeCanvas();
     return 0;
   }
-  std::unique_ptr<Decoder> decoder = MakeDecoder(dialect_, options);
+  // As Decode reads a whole file, kept in the options so that any drawing of it again (a
+  // build-up of its bytes) reads its LFs the same.
+  LineEndCount ends;
+  ends.Feed(content);
+  ends.Finish();
+  options_.lfLines = ends.LfLines();
+  const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect_, options_);
   decoder->Feed(content);
   decoder->Finish();
   if (decoder->Refused()) return Refuse(decoder->Message());

@@ -58,7 +58,7 @@ class Document {
   const std::string& Reason() const { return reason_; }
   // The canvas of a document drawn as one; none for PCBoard lines.
   const Canvas* CanvasOf() const { return canvas_ ? &*canvas_ : nullptr; }
-  // How its dialect's reader draws it (the width, iCE colours), and whether raw ANSI
+  // How its dialect's reader draws it (the width, iCE colours, LF lines), and whether raw ANSI
   // sequences stand in it.
   const DecodeOptions& Options() const { return options_; }
   bool HasAnsi() const { return ansi_; }

@@ -23,13 +23,14 @@ const std::array<std::array<GifPixelType, 2>, 256> kPixelPairs = MakePixelPairs(
 }  // namespace
 
 std::uint64_t GifPicture::MostLines(const ConsoleFont& font, const PngShape& shape) {
-  // The rows whose height rounds to no more than GIF's side.
-  return ((2 * kMostPixels + 1) * shape.stretchDen - 1) /
-         (2 * static_cast<std::uint64_t>(font.height) * shape.stretchNum);
+  // The rows whose height rounds to no more than GIF's side once scaled.
+  const std::uint64_t most = kMostPixels / static_cast<std::uint64_t>(std::max(shape.scale, 1));
+  return ((2 * most + 1) * shape.stretchDen - 1) / (2 * static_cast<std::uint64_t>(font.height) * shape.stretchNum);
 }
 
 int GifPicture::MostColumns(const ConsoleFont& font, const PngShape& shape) {
-  return static_cast<int>(kMostPixels / static_cast<std::uint64_t>(font.width + (shape.ninthColumn ? 1 : 0)));
+  const auto cell = static_cast<std::uint64_t>(font.width + (shape.ninthColumn && font.width == 8 ? 1 : 0));
+  return static_cast<int>(kMostPixels / (cell * static_cast<std::uint64_t>(std::max(shape.scale, 1))));
 }
 
 int GifPicture::OnWrite(GifFileType* gif, const unsigned char* data, int size) {
@@ -52,8 +53,8 @@ GifPicture::GifPicture(const ConsoleFont& font, const PngShape& shape, int colum
       lines_(lines),
       out_(std::move(out)) {
   shape_.ninthColumn = cellWidth_ != font.width;
-  if (lines == 0 || columns <= 0 || shape.stretchNum == 0 || shape.stretchDen == 0 || lines > MostLines(font, shape) ||
-      columns > MostColumns(font, shape_)) {
+  if (lines == 0 || columns <= 0 || shape.stretchNum == 0 || shape.stretchDen == 0 || shape.scale < 1 ||
+      shape.scale > ScaleStep::kMostFactor || lines > MostLines(font, shape) || columns > MostColumns(font, shape_)) {
     failed_ = true;
     return;
   }
@@ -63,6 +64,14 @@ GifPicture::GifPicture(const ConsoleFont& font, const PngShape& shape, int colum
   pens_.resize(static_cast<std::size_t>(columns));
   nibbles_.resize((width_ + 1) / 2 + 1);
   pixels_.resize(width_);
+  if (shape.scale > 1) {
+    scaled_.emplace(shape.scale, [this](std::span<const std::uint8_t> row) {
+      // giflib masks the pixels of a line in place.
+      wide_.assign(row.begin(), row.end());
+      return EGifPutLine(gif_, wide_.data(), static_cast<int>(wide_.size())) != GIF_ERROR;
+    });
+  }
+  const auto scale = static_cast<std::uint64_t>(shape.scale);
   int error = 0;
   gif_ = EGifOpen(this, OnWrite, &error);
   if (gif_ == nullptr) {
@@ -77,8 +86,8 @@ GifPicture::GifPicture(const ConsoleFont& font, const PngShape& shape, int colum
                   static_cast<GifByteType>(rgb)};
   }
   ColorMapObject* map = GifMakeMapObject(16, colours);
-  if (map == nullptr ||
-      EGifPutScreenDesc(gif_, static_cast<int>(width_), static_cast<int>(height_), 4, 0, map) == GIF_ERROR)
+  if (map == nullptr || EGifPutScreenDesc(gif_, static_cast<int>(width_ * scale), static_cast<int>(height_ * scale), 4,
+                                          0, map) == GIF_ERROR)
     failed_ = true;
   GifFreeMapObject(map);
   if (failed_ || !loop) return;
@@ -126,9 +135,12 @@ bool GifPicture::Image(std::uint64_t x, std::uint64_t y, std::uint64_t width, st
   const GraphicsControlBlock control{DISPOSE_DO_NOT, false, static_cast<int>(delay), NO_TRANSPARENT_COLOR};
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
+  // The image's place and size in the scaled picture; its rows are drawn unscaled and scaled
+  // as they go.
+  const auto scale = static_cast<std::uint64_t>(shape_.scale);
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR ||
-      EGifPutImageDesc(gif_, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
-                       static_cast<int>(height), false, nullptr) == GIF_ERROR)
+      EGifPutImageDesc(gif_, static_cast<int>(x * scale), static_cast<int>(y * scale), static_cast<int>(width * scale),
+                       static_cast<int>(height * scale), false, nullptr) == GIF_ERROR)
     return failed_ = true, false;
   const int left = cells.left;
   const int right = std::min(cells.right, left + static_cast<int>((width + static_cast<std::uint64_t>(cellWidth_) - 1) /
@@ -149,7 +161,9 @@ bool GifPicture::Image(std::uint64_t x, std::uint64_t y, std::uint64_t width, st
                  static_cast<int>(glyphRow % static_cast<std::uint64_t>(font_.height)), nibbles_.data());
     for (std::uint64_t i = 0; i + 1 < width; i += 2) std::memcpy(&pixels_[i], kPixelPairs[nibbles_[i / 2]].data(), 2);
     if (width % 2 != 0) pixels_[width - 1] = static_cast<GifPixelType>(nibbles_[width / 2] >> 4);
-    if (EGifPutLine(gif_, pixels_.data(), static_cast<int>(width)) == GIF_ERROR) return failed_ = true, false;
+    const bool put = scaled_ ? scaled_->Row(std::span<const std::uint8_t>(pixels_.data(), width))
+                             : EGifPutLine(gif_, pixels_.data(), static_cast<int>(width)) != GIF_ERROR;
+    if (!put) return failed_ = true, false;
   }
   return !failed_;
 }

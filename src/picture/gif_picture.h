@@ -2,12 +2,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "picture/cell_rows.h"
 #include "picture/console_font.h"
 #include "picture/picture_sink.h"
+#include "picture/pixel_steps.h"
 #include "picture/png_picture.h"
 
 struct GifFileType;
@@ -23,8 +25,9 @@ struct CellRect {
 
 // An animated GIF of cells (giflib), written frame by frame as it goes: a screen of
 // `columns` x `lines` cells, each its glyph of the font in the VGA colours, with 9-pixel
-// letters and stretched rows as for the PNG (`shape`). Each frame draws a rectangle of cells
-// over what the frames before it left and is shown for its delay; the last one stays.
+// letters, stretched rows and each pixel a block of shape.scale as for the PNG (`shape`; its
+// thumbnail width is the PNG's alone). Each frame draws a rectangle of cells over what the
+// frames before it left and is shown for its delay; the last one stays.
 class GifPicture {
  public:
   // GIF's largest side, in pixels.
@@ -67,13 +70,15 @@ class GifPicture {
   int columns_;
   int cellWidth_;
   std::uint64_t lines_;
-  std::uint64_t width_ = 0, height_ = 0;  // in pixels
+  std::uint64_t width_ = 0, height_ = 0;  // in pixels, before scaling
   PictureSink out_;
   GifFileType* gif_ = nullptr;
   bool failed_ = false;
   std::vector<CellPen> pens_;           // a row's, for the columns drawn
   std::vector<unsigned char> nibbles_;  // a row of pixels, two to a byte
   std::vector<unsigned char> pixels_;   // the same, one to a byte, as giflib takes them
+  std::optional<ScaleStep> scaled_;     // with a scale, each row widened and repeated
+  std::vector<unsigned char> wide_;     // a scaled row, for giflib to mask in place
 };
 
 }  // namespace tavix

@@ -33,7 +33,46 @@ PngShape ShapeFor(const ConsoleFont& font, bool nine, bool legacy, int screenLin
 }
 
 std::uint64_t PngPicture::MostLines(const ConsoleFont& font, const PngShape& shape) {
-  return std::uint64_t{kMostHeight} * shape.stretchDen / (static_cast<std::uint64_t>(font.height) * shape.stretchNum);
+  const auto scale = static_cast<std::uint64_t>(std::max(shape.scale, 1));
+  return std::uint64_t{kMostHeight} * shape.stretchDen /
+         (static_cast<std::uint64_t>(font.height) * shape.stretchNum * scale);
+}
+
+namespace {
+
+// Rows of glyphs stretched, rounded to the nearest row, and at least one.
+std::uint64_t StretchedHeight(const ConsoleFont& font, const PngShape& shape, std::uint64_t lines) {
+  const std::uint64_t glyphRows = lines * static_cast<std::uint64_t>(font.height);
+  return std::max<std::uint64_t>(1, (2 * glyphRows * shape.stretchNum + shape.stretchDen) / (2 * shape.stretchDen));
+}
+
+int CellWidthOf(const ConsoleFont& font, const PngShape& shape) {
+  return font.width + (shape.ninthColumn && font.width == 8 ? 1 : 0);
+}
+
+}  // namespace
+
+PngPicture::Size PngPicture::SizeOf(const ConsoleFont& font, const PngShape& shape, std::uint64_t lines, int columns) {
+  const auto width = static_cast<std::uint32_t>(columns * CellWidthOf(font, shape));
+  const std::uint64_t height = StretchedHeight(font, shape, lines);
+  if (shape.thumbnailWidth > 0 && shape.thumbnailWidth < width)
+    return {shape.thumbnailWidth, ShrinkStep::HeightFor(width, height, shape.thumbnailWidth)};
+  const auto scale = static_cast<std::uint32_t>(std::max(shape.scale, 1));
+  return {width * scale, height * scale};
+}
+
+std::uint64_t PngPicture::LinesPerPage(const ConsoleFont& font, const PngShape& shape, std::uint64_t lines, int columns,
+                                       std::uint64_t most) {
+  // The height grows with the lines: the most that fit, by halving.
+  std::uint64_t low = 0, high = std::min(lines, MostLines(font, shape));
+  while (low < high) {
+    const std::uint64_t mid = low + (high - low + 1) / 2;
+    if (SizeOf(font, shape, mid, columns).height <= most)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return low;
 }
 
 // Runs a step of libpng's. A failure inside jumps back here; a step therefore holds nothing
@@ -61,39 +100,57 @@ PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t l
       lines_(lines),
       columns_(columns),
       shape_(shape),
-      cellWidth_(font.width + (shape.ninthColumn && font.width == 8 ? 1 : 0)),
+      cellWidth_(CellWidthOf(font, shape)),
       pens_(static_cast<std::size_t>(columns)),
       out_(std::move(out)) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
-  if (info_ == nullptr || lines == 0 || shape.stretchNum == 0 || shape.stretchDen == 0 ||
-      lines > MostLines(font, shape)) {
+  if (info_ == nullptr || lines == 0 || shape.stretchNum == 0 || shape.stretchDen == 0 || shape.scale < 1 ||
+      shape.scale > ScaleStep::kMostFactor || lines > MostLines(font, shape)) {
     failed_ = true;
     return;
   }
   shape_.ninthColumn = cellWidth_ != font.width;
   const auto width = static_cast<png_uint_32>(columns * cellWidth_);
-  // Rounded to the nearest row, and at least one.
-  const std::uint64_t glyphRows = lines * static_cast<std::uint64_t>(font.height);
-  height_ = std::max<std::uint64_t>(1, (2 * glyphRows * shape.stretchNum + shape.stretchDen) / (2 * shape.stretchDen));
-  const auto height = static_cast<png_uint_32>(height_);
+  height_ = StretchedHeight(font, shape, lines);
+  const Size size = SizeOf(font, shape, lines, columns);
   pixels_.resize((width + 1) / 2);
+  const auto written = [this](std::span<const std::uint8_t> row) {
+    png_write_row(png_, row.data());
+    return true;
+  };
+  std::uint32_t palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = VgaColour(i);
+  const bool thumbnail = size.width < width;
+  if (thumbnail) {
+    shrunk_.emplace(width, height_, size.width, palette, written);
+  } else if (shape.scale > 1) {
+    scaled_.emplace(shape.scale, written);
+  }
+  if (thumbnail || shape.scale > 1) unpacked_.resize(width);
   Guarded([&] {
     png_set_write_fn(png_, this, OnWrite, OnFlush);
     // A document of many lines is a tall picture; libpng's own guard stops at a million rows.
     png_set_user_limits(png_, kMostHeight, kMostHeight);
-    png_set_IHDR(png_, info_, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-      const std::uint32_t rgb = VgaColour(i);
-      palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)};
+    if (thumbnail) {
+      png_set_IHDR(png_, info_, size.width, static_cast<png_uint_32>(size.height), 8, PNG_COLOR_TYPE_RGB,
+                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(png_, info_);
+      return;
     }
-    png_set_PLTE(png_, info_, palette, 16);
+    png_set_IHDR(png_, info_, size.width, static_cast<png_uint_32>(size.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[16];
+    for (int i = 0; i < 16; ++i)
+      colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
+                    static_cast<png_byte>(palette[i])};
+    png_set_PLTE(png_, info_, colours, 16);
     // Rows of a few colours in long runs pack best unfiltered.
     png_set_filter(png_, 0, PNG_FILTER_NONE);
     png_set_compression_buffer_size(png_, 1 << 17);
     png_write_info(png_, info_);
+    // The scaled rows come one pixel to a byte.
+    if (scaled_) png_set_packing(png_);
   });
 }
 
@@ -169,14 +226,26 @@ bool PngPicture::Row(std::span<const std::uint8_t> cells) {
     // Shrunk, a glyph row may show nowhere.
     if (pixelRow_ == height_ || sourceOf(pixelRow_) != source) continue;
     DrawGlyphRow(font_, shape_.ninthColumn, cells, pens_, y, pixels_.data());
-    for (; pixelRow_ < height_ && sourceOf(pixelRow_) == source; ++pixelRow_)
-      if (!Guarded([&] { png_write_row(png_, pixels_.data()); })) return false;
+    for (; pixelRow_ < height_ && sourceOf(pixelRow_) == source; ++pixelRow_) {
+      bool taken = true;
+      if (!Guarded([&] { taken = WriteRow(); })) return false;
+      if (!taken) return failed_ = true, false;
+    }
   }
   return !failed_;
 }
 
+bool PngPicture::WriteRow() {
+  if (unpacked_.empty()) {
+    png_write_row(png_, pixels_.data());
+    return true;
+  }
+  UnpackNibbles(pixels_, unpacked_);
+  return scaled_ ? scaled_->Row(unpacked_) : shrunk_->Row(unpacked_);
+}
+
 bool PngPicture::Finish() {
-  if (rowsDone_ != lines_ || pixelRow_ != height_) failed_ = true;
+  if (rowsDone_ != lines_ || pixelRow_ != height_ || (shrunk_ && !shrunk_->Finished())) failed_ = true;
   return Guarded([&] { png_write_end(png_, nullptr); });
 }
 

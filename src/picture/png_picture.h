@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "picture/cell_rows.h"
 #include "picture/console_font.h"
 #include "picture/picture_sink.h"
+#include "picture/pixel_steps.h"
 #include "text/sgr.h"
 
 struct png_struct_def;
@@ -22,6 +24,11 @@ struct PngShape {
   // picture's row y shows the glyphs' row floor(y * stretchDen / stretchNum), and the
   // picture is round(rows of glyphs * stretchNum / stretchDen) high. Colours never blend.
   std::uint32_t stretchNum = 1, stretchDen = 1;
+  // Then each pixel a block of scale x scale (ScaleStep), colours never blending; or, where
+  // thumbnailWidth is less than the picture's width, the picture scaled down to that many
+  // pixels across by averaging (ShrinkStep), in 8-bit RGB.
+  int scale = 1;
+  std::uint32_t thumbnailWidth = 0;
 };
 
 // The shape of a picture in `font`: 9-pixel letters if `nine` and the font's are 8 wide;
@@ -45,6 +52,19 @@ class PngPicture {
   // The most lines a picture in this font and shape can have: PNG's limit on the height.
   static std::uint64_t MostLines(const ConsoleFont& font, const PngShape& shape = {});
 
+  // The size of the picture of `lines` rows of `columns` cells.
+  struct Size {
+    std::uint32_t width = 0;
+    std::uint64_t height = 0;
+  };
+  static Size SizeOf(const ConsoleFont& font, const PngShape& shape, std::uint64_t lines, int columns = CellRow::kCols);
+  // The tallest picture most readers take (libpng's own guard stops at a million rows,
+  // browsers and editors far sooner): a taller one is written as pages.
+  static constexpr std::uint64_t kMostReadable = 32'767;
+  // The most of `lines` rows whose picture is at most `most` pixels high; 0 when not even one.
+  static std::uint64_t LinesPerPage(const ConsoleFont& font, const PngShape& shape, std::uint64_t lines, int columns,
+                                    std::uint64_t most = kMostReadable);
+
   // `lines` is the number of rows to come, at least 1 and at most MostLines; each row is
   // `columns` cells wide.
   PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t lines, PictureSink out,
@@ -66,6 +86,10 @@ class PngPicture {
   static void OnWrite(png_struct_def* png, unsigned char* data, std::size_t size);
   static void OnFlush(png_struct_def*) {}
 
+  // Hands pixels_ on to the file, through the steps of scale and thumbnail; false when a
+  // step refused it. Inside Guarded.
+  bool WriteRow();
+
   const ConsoleFont& font_;
   BlinkMode blink_;
   std::uint64_t lines_;
@@ -80,7 +104,10 @@ class PngPicture {
   png_struct_def* png_ = nullptr;
   png_info_def* info_ = nullptr;
   bool failed_ = false;
-  std::vector<unsigned char> pixels_;  // one row of pixels, two to a byte
+  std::vector<unsigned char> pixels_;   // one row of pixels, two to a byte
+  std::vector<std::uint8_t> unpacked_;  // the same one to a byte, for the steps
+  std::optional<ScaleStep> scaled_;
+  std::optional<ShrinkStep> shrunk_;
 };
 
 }  // namespace tavix

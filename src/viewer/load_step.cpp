@@ -87,7 +87,9 @@ void Tavix::ShowCounting() {
 
 bool Tavix::LoadStep() {
   HidePointer();
-  const int code = document_.Load(con_.files, state_.openName, Reading{state_.from, today_});
+  Reading reading{state_.from, today_};
+  reading.sauceHints = state_.sauceHints;
+  const int code = document_.Load(con_.files, state_.openName, reading);
   if (code != 0) {
     ShowLoadFailure(code);
     return false;

@@ -13,6 +13,8 @@
 #include "picture/test_fonts.h"
 #include "support/corpus.h"
 #include "support/gif_reading.h"
+#include "support/picture_compare.h"
+#include "support/sauce_fixture.h"
 
 namespace tavix {
 namespace {
@@ -372,6 +374,63 @@ TEST_F(BatchGif, APictureTooTallIsRefusedSayingSo) {
             "tavix: empty: Empty file: a picture needs one line at least\n");
 }
 
+// The screen after frame `i`, for the comparisons of whole pictures.
+testing::RgbImage ScreenAfter(const GifRead& gif, std::size_t i) {
+  return {static_cast<std::uint32_t>(gif.width), static_cast<std::uint32_t>(gif.height), gif.frames[i].screen};
+}
+
+// --scale N: the same frames, each N times as large at N times its place, every pixel of the
+// screen after each a block of N by N of the unscaled one's; the same delays and loop.
+TEST_F(BatchGif, ScaledFramesAreBlocksOfTheUnscaledOnes) {
+  dir.Write("blinks", "@X07plain @X8Fblinking@X07 and @XCEmore\r\nsecond @X1Fline@X9A also\r\n");
+  dir.Write("art.ans", kMovingArt);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"blinks"},
+                                               {"--letter-spacing=9", "--aspect=legacy", "blinks"},
+                                               {"--baud", "2400", "art.ans"}}) {
+    SCOPED_TRACE(args.back() + (args.size() > 1 ? " " + args[0] : ""));
+    const GifRead whole = Gif(args);
+    std::vector<std::string> scaledArgs = args;
+    scaledArgs.insert(scaledArgs.begin(), {"--scale", "3"});
+    const GifRead scaled = Gif(scaledArgs);
+    EXPECT_EQ(scaled.width, 3 * whole.width);
+    EXPECT_EQ(scaled.height, 3 * whole.height);
+    EXPECT_EQ(scaled.loops, whole.loops);
+    ASSERT_EQ(scaled.frames.size(), whole.frames.size());
+    ASSERT_GE(whole.frames.size(), 2u);
+    for (std::size_t i = 0; i < whole.frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      const testing::GifFrame &a = whole.frames[i], &b = scaled.frames[i];
+      EXPECT_EQ(std::vector<int>({b.left, b.top, b.width, b.height, b.delay}),
+                std::vector<int>({3 * a.left, 3 * a.top, 3 * a.width, 3 * a.height, a.delay}));
+      EXPECT_EQ(testing::ScaledDifferences(ScreenAfter(whole, i), ScreenAfter(scaled, i), 3), "");
+    }
+  }
+}
+
+// GIF's 65,535 pixels are of the scaled picture: fewer rows, and fewer columns, fit.
+TEST_F(BatchGif, TheLimitsAreOfTheScaledPicture) {
+  std::string tall;
+  for (int i = 0; i < 2048; ++i) tall += "x\r\n";
+  dir.Write("tall", tall);
+  auto run = testing::Run({"--gif", "--font", "test.psf", "--scale", "2", "tall", "-o", "t.gif"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tavix: tall: Too many rows for a GIF picture: at most 2047 in this font at --scale 2 (65535 pixels)\n");
+  // 1000 columns of 9 pixels at 8 times: 72,000 pixels across.
+  std::string wide = "wide\r\n" + testing::SauceTail();
+  const std::size_t record = wide.size() - 128;
+  wide[record + 94] = 1, wide[record + 95] = 1;  // ANSI, 1000 columns
+  wide[record + 96] = static_cast<char>(1000 & 0xFF), wide[record + 97] = static_cast<char>(1000 >> 8);
+  dir.Write("wide.ans", wide);
+  run = testing::Run({"--gif", "--font", "test.psf", "--letter-spacing=9", "--scale=8", "wide.ans", "-o", "t.gif"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tavix: wide.ans: Too many columns for a GIF picture: at most 910 in this font at --scale 8 (65535 "
+            "pixels)\n");
+  EXPECT_FALSE(std::filesystem::exists("t.gif"));
+  EXPECT_EQ(testing::Run({"--gif", "--font", "test.psf", "--scale=8", "wide.ans", "-o", "t.gif"}).status, 0);
+}
+
 // --cat --baud on a clock of the test's: what was written by each time it slept.
 struct PacedCat {
   testing::BatchRun run;
@@ -437,9 +496,11 @@ TEST(BatchGifOptions, GifTakesTheOptionsOfThePngAndBaud) {
        {std::vector<std::string>{"--gif", "--baud", "2400", "f"},
         {"--cat", "--baud=300", "f"},
         {"--gif", "--baud", "115200", "--font", "x", "--letter-spacing=9", "--aspect=legacy", "-m", "f", "-o", "g"},
-        {"--gif", "--blink=ice", "--no-sauce-hints", "--layout=view", "a", "b", "-d", "out", "--keep-ext", "--force"}})
+        {"--gif", "--blink=ice", "--no-sauce-hints", "--layout=view", "a", "b", "-d", "out", "--keep-ext", "--force"},
+        {"--gif", "--scale", "8", "--baud", "300", "f"}})
     EXPECT_EQ(ParseBatchOptions(args).error, "") << args[0] << " " << args[1];
   EXPECT_EQ(ParseBatchOptions({"--gif", "--baud", "2400", "f"}).baud, 2400);
+  EXPECT_EQ(ParseBatchOptions({"--gif", "--scale=4", "f"}).scale, 4);
   EXPECT_TRUE(WantsBatch({"--gif", "f"}));
   EXPECT_FALSE(WantsBatch({"--baud", "2400", "f"}));  // the view's
 }

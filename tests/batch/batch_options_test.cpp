@@ -68,15 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DryRunWithoutFix", {"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
         UsageCase{"UnknownRepair",
                   {"--fix", "mend", "a"},
-                  "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf)"},
+                  "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf, sauce)"},
         UsageCase{"FixWithoutValue", {"a", "--fix"}, "--fix needs a value"},
         UsageCase{"EmptyOutputName", {"--ansi", "a", "-o", ""}, "-o needs a value"},
         UsageCase{"ValueForAFlag", {"--ansi=1", "a"}, "option '--ansi' takes no value"},
         UsageCase{"UnknownOption", {"--cat", "--colour", "a"}, "unknown option '--colour'"},
         UsageCase{
             "UnknownBlinkMode", {"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
-        UsageCase{
-            "BlinkWithoutCat", {"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat, --png, --gif or --html"},
+        UsageCase{"BlinkWithoutCat",
+                  {"--ansi", "--blink", "ice", "a"},
+                  "--blink goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{
             "FixOfStandardInput", {"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
         UsageCase{"FixWithOutput",
@@ -89,20 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--ansi", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"},
         UsageCase{"SeveralPicturesWithoutDir", {"--png", "a", "b"}, "several FILEs need -d DIR"},
-        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png or --gif"},
+        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png, --gif or --gallery"},
         UsageCase{"FontWithoutValue", {"--png", "--font"}, "--font needs a value"},
         UsageCase{"UnknownLetterSpacing", {"--png", "--letter-spacing=10", "a"}, "unknown letter spacing '10' (8, 9)"},
         UsageCase{"LetterSpacingWithoutPng",
                   {"--html", "--letter-spacing=9", "a"},
-                  "--letter-spacing goes with --png or --gif"},
+                  "--letter-spacing goes with --png, --gif or --gallery"},
         UsageCase{"UnknownAspect", {"--png", "--aspect", "wide", "a"}, "unknown aspect 'wide' (square, legacy)"},
-        UsageCase{"AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png or --gif"},
+        UsageCase{
+            "AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png, --gif or --gallery"},
         UsageCase{"NoSauceHintsWithInfo",
                   {"--info", "--no-sauce-hints", "a"},
-                  "--no-sauce-hints goes with --cat, --png, --gif or --html"},
+                  "--no-sauce-hints goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{"NoSauceHintsTakesNoValue",
                   {"--png", "--no-sauce-hints=1", "a"},
                   "option '--no-sauce-hints' takes no value"},
+        UsageCase{"ScaleOutOfRange", {"--png", "--scale=9", "a", "-o", "b"}, "unknown scale '9' (1 to 8)"},
+        UsageCase{"ScaleNotANumber", {"--png", "--scale", "2x", "a", "-o", "b"}, "unknown scale '2x' (1 to 8)"},
+        UsageCase{"ThumbnailOfNoWidth",
+                  {"--png", "--thumbnail=0", "a", "-o", "b"},
+                  "unknown thumbnail width '0' (1 to 4096 pixels)"},
+        UsageCase{"ScaleWithoutPng", {"--html", "--scale=2", "a"}, "--scale goes with --png, --gif or --gallery"},
+        UsageCase{"ScaledThumbnail",
+                  {"--png", "--scale=2", "--thumbnail=100", "a", "-o", "b"},
+                  "--scale and --thumbnail exclude each other (a thumbnail is scaled down from the picture's own "
+                  "size)"},
+        UsageCase{"PagesToStandardOutput",
+                  {"--png", "--pages", "a", "-o", "-"},
+                  "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR"},
+        UsageCase{"PagesWithoutOutput",
+                  {"--png", "--pages", "a"},
+                  "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR"},
+        UsageCase{"PagesOfHtml", {"--html", "--pages", "a", "-o", "b"}, "--pages goes with --png"},
+        UsageCase{
+            "GalleryWithOutput", {"--gallery", "site", "a", "-o", "b"}, "--gallery writes into its DIR; no -o or -d"},
+        UsageCase{"GalleryOfStandardInput",
+                  {"--gallery=site", "-"},
+                  "--gallery pictures named files, not standard input (-)"},
+        UsageCase{"GalleryAndAnotherMode", {"--gallery", "site", "--png", "a"}, "only one mode at a time"},
         UsageCase{"DirectoryForAPictureOfStandardInput",
                   {"--png", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"},
@@ -117,7 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BaudInTheViewsLayout",
                   {"--cat", "--baud", "2400", "--layout=view", "a"},
                   "--baud plays a file as a caller's terminal showed it, not with --layout=view"},
-        UsageCase{"GifAndPng", {"--gif", "--png", "a"}, "only one mode at a time"}),
+        UsageCase{"GifAndPng", {"--gif", "--png", "a"}, "only one mode at a time"},
+        UsageCase{"GifThumbnail",
+                  {"--gif", "--thumbnail=100", "a", "-o", "b"},
+                  "--thumbnail makes a PNG; not with --gif (use --png --thumbnail)"},
+        UsageCase{"GifPages",
+                  {"--gif", "--pages", "a", "-o", "b"},
+                  "--pages splits a PNG; a GIF is one picture, at most 65,535 pixels high"},
+        UsageCase{"GalleryOfGifs", {"--gallery", "site", "--gif", "a"}, "only one mode at a time"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
@@ -163,6 +195,20 @@ TEST(BatchOptions, PicturesTakeOverridesOfTheRecord) {
             BatchOptions::kLegacy);
   EXPECT_EQ(ParseBatchOptions({"--png", "--letter-spacing=8", "a"}).letterSpacing, 8);
   EXPECT_EQ(ParseBatchOptions({"--cat", "--no-sauce-hints", "a"}).error, "");
+}
+
+TEST(BatchOptions, SizesAndTheGallery) {
+  BatchOptions o = ParseBatchOptions({"--png", "--scale", "3", "--pages", "a", "-d", "out"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.pages);
+  o = ParseBatchOptions({"--gallery", "site", "--thumbnail=100", "--scale=2", "--force", "a", "b"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kGallery);
+  EXPECT_EQ(o.gallery, "site");
+  EXPECT_EQ(o.thumbnail, 100);
+  EXPECT_EQ(o.files, (Args{"a", "b"}));
+  EXPECT_TRUE(WantsBatch({"--gallery=site", "a"}));
 }
 
 TEST(BatchOptions, BlinkModesForCat) {

@@ -21,7 +21,7 @@ TEST(Pipes, DashReadsStandardInputAndDashOWritesStandardOutput) {
       {{"--ansi", "-"}, "\x1b[1;37;44mHi\r\n\x1b[1;33;41mthere\r\n\r\n"},
       {{"--ascii", "-o", "-", "-"}, "Hi\r\nthere\r\n\r\n"},
       {{"--cat", "-", "-o", "-"}, "\x1b[0;97;44mHi\x1b[0m\n\x1b[0;93;41mthere\x1b[0m\n\n\x1b[0m"},
-      {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\tCR LF\tpcboard\t2 @X codes\n"},
+      {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\tCR LF\tpcboard\t2 @X codes\t\t\t\t\t\t\t\t\n"},
   };
   for (const Case& c : cases) {
     const auto run = RunPiped(TavixLaunch(dir, c.args), doc);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csetjmp>
 #include <cstdint>
@@ -209,6 +210,22 @@ inline int RunQuietly(const std::vector<std::string>& argv, const std::filesyste
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A file's path as a file: URL.
+inline std::string FileUrl(const std::filesystem::path& path) {
+  std::string url = "file://";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      url += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      url += hex;
+    }
+  }
+  return url;
+}
+
 inline std::string ChromiumPath() {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
@@ -359,19 +376,11 @@ inline std::string BrowserMissing() {
   return ChromiumPath().empty() ? "no chromium here (scripts/setup-deps installs it)" : "";
 }
 
-inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
-                                                 const std::filesystem::path& workDir, std::string& layout,
-                                                 std::string& why) {
-  why = BrowserMissing();
-  if (!why.empty()) return std::nullopt;
-  const std::filesystem::path home = workDir / "browser";
-  std::filesystem::create_directories(home);
-  std::string html = ReadFile(page);
-  const std::size_t body = html.rfind("</body>");
-  if (body == std::string::npos) return why = "the page has no </body>", std::nullopt;
-  html.insert(body, kPageReader);
-  const std::filesystem::path read = home / "read.html";
-  std::ofstream(read, std::ios::binary) << html;
+// Loads `page` in headless Chromium from the file system, and gives its DOM once loaded,
+// in `dom`, and where the element that `open` begins lies in it, to its "</pre>": false, with
+// `why`, when there is no such element. Chromium's home is `home`.
+inline bool DumpDom(const std::filesystem::path& page, const std::filesystem::path& home, const std::string& open,
+                    std::string& dom, std::size_t& from, std::size_t& to, std::string& why) {
   std::vector<std::string> argv = {ChromiumPath(),
                                    "--headless",
                                    "--disable-gpu",
@@ -383,16 +392,41 @@ inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& pa
                                    "--disable-crash-reporter",
                                    "--user-data-dir=" + (home / "profile").string(),
                                    "--dump-dom",
-                                   "file://" + std::filesystem::absolute(read).string()};
+                                   FileUrl(page)};
   if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
   const int status = RunQuietly(argv, home, home / "dom.html", home / "chromium.log", std::chrono::seconds(40));
-  const std::string dom = ReadFile(home / "dom.html");
+  dom = ReadFile(home / "dom.html");
+  from = dom.find(open);
+  to = dom.find("</pre>", from);
+  if (status == 0 && from != std::string::npos && to != std::string::npos) return true;
+  why = "chromium gave no reading (status " + std::to_string(status) + "): " + ReadFile(home / "chromium.log");
+  return false;
+}
+
+// Writes `page` to `copy` with `script` at the end of its body, after making Chromium's
+// home `home`: false, with `why`, where there is no browser or no body.
+inline bool CopyWithScript(const std::filesystem::path& page, std::string_view script,
+                           const std::filesystem::path& home, const std::filesystem::path& copy, std::string& why) {
+  why = BrowserMissing();
+  if (!why.empty()) return false;
+  std::filesystem::create_directories(home);
+  std::string html = ReadFile(page);
+  const std::size_t body = html.rfind("</body>");
+  if (body == std::string::npos) return why = "the page has no </body>", false;
+  html.insert(body, script);
+  std::ofstream(copy, std::ios::binary) << html;
+  return true;
+}
+
+inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
+                                                 const std::filesystem::path& workDir, std::string& layout,
+                                                 std::string& why) {
+  const std::filesystem::path home = workDir / "browser", read = home / "read.html";
+  if (!CopyWithScript(page, kPageReader, home, read, why)) return std::nullopt;
+  std::string dom;
   const std::string open = "<pre id=\"tavix-read\">";
-  const std::size_t from = dom.find(open), to = dom.find("</pre>", from);
-  if (status != 0 || from == std::string::npos || to == std::string::npos) {
-    why = "chromium gave no reading (status " + std::to_string(status) + "): " + ReadFile(home / "chromium.log");
-    return std::nullopt;
-  }
+  std::size_t from = 0, to = 0;
+  if (!DumpDom(read, home, open, dom, from, to, why)) return std::nullopt;
   std::stringstream lines(dom.substr(from + open.size(), to - from - open.size()));
   SeenRows rows;
   layout.clear();

@@ -137,5 +137,17 @@ TEST(LinuxCommandLineTest, BaudIsTheModemSpeedEveryFileBuildsUpAt) {
   }
 }
 
+TEST(LinuxCommandLineTest, BlinkAndSauceHintsAreTheViewsToo) {
+  auto none = [](const std::string&) { return false; };
+  LinuxCommandLine cl = ParseLinuxCommandLine({"a.ans"}, none);
+  EXPECT_TRUE(cl.sauceHints);
+  EXPECT_FALSE(cl.blinkGiven);
+  cl = ParseLinuxCommandLine({"--no-sauce-hints", "--blink=terminal", "a.ans"}, none);
+  EXPECT_EQ(cl.action, LinuxCommandLine::kRun);
+  EXPECT_FALSE(cl.sauceHints);
+  EXPECT_TRUE(cl.blinkGiven);
+  EXPECT_EQ(cl.tail, "a.ans");
+}
+
 }  // namespace
 }  // namespace tavix
