@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     Console con(machine);
     Tavix program(con);
     program.State().from = cl.from;
+    program.State().baud = cl.baud;
     program.State().fileIce = !cl.blinkGiven;
+    program.State().sauceHints = cl.sauceHints;
     const ProgramEnd end = program.Run(cl.tail);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
     if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());

@@ -22,6 +22,7 @@
 #include "export/export_writer.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
+#include "picture/cell_rows.h"
 #include "text/sauce_record.h"
 #include "text/utf8_text.h"
 
@@ -35,6 +36,7 @@ std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode, boo
     case BatchOptions::kTo: return name + std::string(InfoOf(to).extension);
     case BatchOptions::kAnsi: return name + ".ANS";
     case BatchOptions::kPng: return name + ".PNG";
+    case BatchOptions::kGif: return name + ".GIF";
     case BatchOptions::kHtml: return name + ".HTM";
     default: return name + ".ASC";
   }
@@ -226,17 +228,27 @@ int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed
   return buffered.failure;
 }
 
-int OpenOutput(Session& s, const Where& in, Destination& dest) {
+std::string OutputPathFor(const Session& s, const Where& in) {
   const BatchOptions& o = s.options;
-  if ((o.output.empty() || o.output == "-") && o.directory.empty()) {
+  if ((o.output.empty() || o.output == "-") && o.directory.empty()) return "";
+  return o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode, o.keepExt, o.to) : o.output;
+}
+
+int OpenOutput(Session& s, const Where& in, Destination& dest) {
+  const std::string path = OutputPathFor(s, in);
+  if (path.empty()) {
     dest = {std::make_unique<Passing>(s.out), std::string(kStandardOutput)};
     return 0;
   }
-  const Where where{o.output.empty() ? o.directory + "/" + OutputNameFor(in.given, o.mode, o.keepExt, o.to) : o.output};
+  return OpenFileAt(s, path, s.options.force, dest);
+}
+
+int OpenFileAt(Session& s, const std::string& path, bool replace, Destination& dest) {
+  const Where where{path};
   NoteLeftover(s, where.given);
   auto file = std::make_unique<FileOutput>(s, where);
   dest.about = where.given;
-  if (const int error = file->Open(o.force)) {
+  if (const int error = file->Open(replace)) {
     // A folder that takes no new file is what is in the way.
     if (std::string folder; error == doserr::kAccessDenied || error == 19 + criterr::kWriteProtect)
       if (FolderRefuses(where.given, folder) != 0) dest.about = folder;
@@ -268,25 +280,25 @@ void NoteLeftover(Session& s, const std::string& path) {
         ": left by an interrupted run of tavix, or one still writing it; remove it\n");
 }
 
-namespace {
-
-// A document's whole canvas: its own, or its lines drawn into `canvas` as a caller's terminal
-// shows them.
-Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole) {
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most) {
   if ((whole = doc.CanvasOf()) != nullptr) return {};
   whole = &canvas;
-  canvas = Canvas(DrawnWidth(doc));
+  const bool view = s.options.viewLayout;
+  canvas = Canvas(view ? CellRow::kCols : DrawnWidth(doc));
   canvas.SetIce(doc.Options().ice);
   bool full = false;
-  Failure failed = DrawnRows(s, input, doc, [&](std::span<const std::uint8_t> cells) {
-    const int row = canvas.Rows();
-    if (!canvas.Grow(row + 1)) return !(full = true);
-    std::memcpy(canvas.Row(row).data(), cells.data(), cells.size());
-    return true;
-  });
+  const RowFeed row = [&](std::span<const std::uint8_t> cells) {
+    const int at = canvas.Rows();
+    if (!canvas.Grow(at + 1)) return !(full = true);
+    std::memcpy(canvas.Row(at).data(), cells.data(), cells.size());
+    return at < most;
+  };
+  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row);
   if (full) return {batcherr::kNotDrawn, "", std::string(Canvas::kTooManyRows)};
   return failed;
 }
+
+namespace {
 
 // Text is the characters alone, as --ascii has always written them: the colours, palette and
 // font it leaves out are what it is for, not a loss to refuse.
@@ -447,11 +459,20 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   std::unique_ptr<CatRun> cat;
   if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s);
   std::unique_ptr<PictureRun> pictures;
-  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kHtml) {
+  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif || options.mode == BatchOptions::kHtml ||
+      options.mode == BatchOptions::kGallery) {
     pictures = std::make_unique<PictureRun>(s);
     std::string message;
     if (!pictures->Start(message)) {
       WriteAll(streams.err, "tavix: " + PrintableText(message) + "\n");
+      return 1;
+    }
+  }
+  std::unique_ptr<GalleryRun> gallery;
+  if (options.mode == BatchOptions::kGallery) {
+    gallery = std::make_unique<GalleryRun>(s, *pictures);
+    if (const Failure failure = gallery->Start(); failure.error != 0) {
+      fail(failure.about, failure.error, failure.words);
       return 1;
     }
   }
@@ -460,8 +481,10 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   FileRun run;
   run.session = &s;
   run.files = options.files.size();
-  // The view's layout of PCBoard lines carries its colours from file to file.
-  run.jobs = options.mode == BatchOptions::kCat && options.viewLayout ? 1 : options.jobs;
+  // The view's layout of PCBoard lines carries its colours from file to file, paced output
+  // runs on one clock, and a gallery's index is of every file.
+  const bool serial = (options.mode == BatchOptions::kCat && (options.viewLayout || options.baud != 0)) || gallery;
+  run.jobs = serial ? 1 : options.jobs;
   run.here = [&](std::size_t i) { return static_cast<bool>(streamed[i]); };
   run.work = [&](std::size_t i) {
     const Where in{options.files[i]};
@@ -476,7 +499,9 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
         case BatchOptions::kInfo: r.failure.error = InfoFile(s, in, report); break;
         case BatchOptions::kFix: r.failure = FixFile(s, in, report, r.idle); break;
         case BatchOptions::kPng:
+        case BatchOptions::kGif:
         case BatchOptions::kHtml: r.failure = pictures->File(in); break;
+        case BatchOptions::kGallery: r.failure = gallery->File(in); break;
         case BatchOptions::kNone: break;
       }
     } catch (const std::bad_alloc&) {
@@ -508,6 +533,13 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
     endFailed = true;  // after every file: no file's failure
     fail(kStandardOutput, error);
   }
+  if (gallery) {
+    progress.Clear();
+    if (const Failure failure = gallery->Finish(); failure.error != 0) {
+      endFailed = true;
+      fail(failure.about, failure.error, failure.words);
+    }
+  }
   progress.Clear();
   if (options.files.size() > 1) {
     const std::string done = options.dryRun ? " would be written, " : " written, ";
@@ -532,9 +564,10 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
     batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
     return 2;
   }
-  if (options.mode == BatchOptions::kPng && options.directory.empty() &&
+  if ((options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif) && options.directory.empty() &&
       (options.output.empty() || options.output == "-") && ::isatty(1) == 1) {
-    batch::WriteAll(2, "tavix: a PNG picture is no text for a terminal: give -o OUT or -d DIR\n");
+    batch::WriteAll(2, std::string("tavix: a ") + (options.mode == BatchOptions::kGif ? "GIF" : "PNG") +
+                           " picture is no text for a terminal: give -o OUT or -d DIR\n");
     return 2;
   }
   batch::InterruptCleanup cleanup;

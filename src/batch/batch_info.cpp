@@ -1,10 +1,15 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "batch/batch_modes.h"
 #include "batch/json_text.h"
 #include "batch/stream_tail.h"
+#include "dialects/encoder.h"
 #include "export/repairs.h"
+#include "picture/named_fonts.h"
 #include "text/cp437.h"
+#include "text/sauce_fields.h"
 #include "text/utf8_text.h"
 
 namespace tavix::batch {
@@ -23,6 +28,47 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string JsonBool(bool b) { return b ? "true" : "false"; }
+
+std::string Joined(const std::vector<std::string>& items, std::string_view between, bool cp437 = false) {
+  std::string out;
+  for (const std::string& item : items)
+    out += (out.empty() ? "" : std::string(between)) + (cp437 ? Utf8Of(item) : item);
+  return out;
+}
+
+std::string JsonArray(const std::vector<std::string>& items, bool cp437 = false) {
+  std::string out = "[";
+  for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + JsonString(cp437 ? Utf8Of(item) : item);
+  return out + "]";
+}
+
+// The record's own fields beyond its names, for both forms; all empty without a record.
+struct RecordText {
+  std::string date, type, width, lines, flags, font, comments, problems;
+};
+
+// Whether the pictures can draw in the font a record names (an unknown one, or one whose file
+// is not installed, gives way to the default font).
+bool FontDrawn(const Session& s, const std::string& name) {
+  const NamedFont* known = FontNamed(name);
+  return known != nullptr && (known->file.empty() ||
+                              ::access((s.streams.consoleFonts + "/" + std::string(known->file)).c_str(), R_OK) == 0);
+}
+
+RecordText RecordTextOf(const Session& s, const SauceFields& f, bool found) {
+  if (!found) return {};
+  const auto number = [](int n) { return n > 0 ? std::to_string(n) : std::string(); };
+  std::string font = Utf8Of(f.font);
+  if (!f.font.empty() && !FontDrawn(s, f.font)) font += " (not here: pictured in the default font)";
+  return {f.date,
+          f.type,
+          number(f.width),
+          number(f.lines),
+          Joined(f.flags, ", "),
+          font,
+          Joined(f.comments, " | ", true),
+          Joined(f.problems, "; ")};
+}
 
 // What --info tells of one input. A stream has no directory entry: its name, date, time and
 // attributes stay empty.
@@ -117,12 +163,32 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
   const std::string_view lineEnds = v.shape.ends.Kinds();
   const std::string sizeText = Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title), author = Utf8Of(sauce.author),
                     group = Utf8Of(sauce.group);
+  const SauceFields record = SauceFieldsOf(v.shape.sauce, v.shape.textLength);
+  const RecordText r = RecordTextOf(s, record, sauce.found);
   if (!s.options.json) {
-    // Tab-separated, always fourteen fields; no field can hold a tab or a line break.
+    // Tab-separated, always 22 fields; no field can hold a tab or a line break.
     report = PrintableText(in.given);
-    for (const std::string& f :
-         {v.name, v.date, v.time, sizeText, v.attributes, Trimmed(YesNo(flags.endOfFile)), Trimmed(YesNo(flags.crLf)),
-          title, author, group, std::string(lineEnds), v.dialect, v.reason})
+    for (const std::string& f : {v.name,
+                                 v.date,
+                                 v.time,
+                                 sizeText,
+                                 v.attributes,
+                                 Trimmed(YesNo(flags.endOfFile)),
+                                 Trimmed(YesNo(flags.crLf)),
+                                 title,
+                                 author,
+                                 group,
+                                 std::string(lineEnds),
+                                 v.dialect,
+                                 v.reason,
+                                 r.date,
+                                 r.type,
+                                 r.width,
+                                 r.lines,
+                                 r.flags,
+                                 r.font,
+                                 r.comments,
+                                 r.problems})
       report += "\t" + PrintableText(f);
     report += '\n';
     return 0;
@@ -134,8 +200,18 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
            ",\"line_ends\":" + JsonString(std::string(lineEnds)) + ",\"lf_lines\":" + JsonBool(v.shape.lfLines) +
            ",\"dialect\":" + JsonString(v.dialect) + ",\"dialect_reason\":" + JsonString(v.reason) + ",\"sauce\":";
   if (sauce.found) {
+    const SauceNumbers& n = record.numbers;
     report += "{\"title\":" + JsonString(title) + ",\"author\":" + JsonString(author) +
-              ",\"group\":" + JsonString(group) + "}";
+              ",\"group\":" + JsonString(group) + ",\"version\":" + JsonString(record.version) +
+              ",\"date\":" + JsonString(record.date) + ",\"type\":" + JsonString(record.type) +
+              ",\"data_type\":" + std::to_string(n.dataType) + ",\"file_type\":" + std::to_string(n.fileType) +
+              ",\"width\":" + std::to_string(record.width) + ",\"lines\":" + std::to_string(record.lines) +
+              ",\"tinfo\":[" + std::to_string(n.tinfo1) + "," + std::to_string(n.tinfo2) + "," +
+              std::to_string(n.tinfo3) + "," + std::to_string(n.tinfo4) + "],\"tflags\":" + std::to_string(n.tflags) +
+              ",\"flags\":" + JsonArray(record.flags) + ",\"font\":" + JsonString(Utf8Of(record.font)) +
+              ",\"font_drawn\":" + JsonBool(record.font.empty() || FontDrawn(s, record.font)) +
+              ",\"comments\":" + JsonArray(record.comments, true) +
+              ",\"file_size\":" + std::to_string(record.fileSize) + ",\"problems\":" + JsonArray(record.problems) + "}";
   } else {
     report += "null";
   }
@@ -160,7 +236,9 @@ FixAction ActionFor(BatchOptions::Fix fix, const EndingFlags& f) {
       return {f.endOfFile, "removed end-of-file mark", "would remove end-of-file mark", "has no end-of-file mark"};
     case BatchOptions::kInsertCrLf: return {!f.crLf, "inserted CR/LF", "would insert CR/LF", "ends with CR/LF"};
     case BatchOptions::kRemoveCrLf:
-    case BatchOptions::kLoneLfs: break;
+    case BatchOptions::kLoneLfs:
+    case BatchOptions::kSauce:
+    case BatchOptions::kSauceSet: break;  // the last three have repairs of their own
   }
   return {f.crLf, "removed CR/LF", "would remove CR/LF", "does not end with CR/LF"};
 }
@@ -206,11 +284,103 @@ Failure FixLoneLfs(Session& s, const Where& in, std::string& report, bool& idle)
   return {};
 }
 
+// The names of the fields an edit gives.
+std::string FieldsOf(const SauceEdit& e) {
+  std::vector<std::string> names;
+  const std::pair<bool, const char*> fields[] = {{e.title.has_value(), "title"},
+                                                 {e.author.has_value(), "author"},
+                                                 {e.group.has_value(), "group"},
+                                                 {e.date.has_value(), "date"},
+                                                 {e.width.has_value(), "width"},
+                                                 {e.ice.has_value(), "ice"},
+                                                 {e.letterSpacing.has_value(), "letter spacing"},
+                                                 {e.aspect.has_value(), "aspect"},
+                                                 {e.font.has_value(), "font"}};
+  for (const auto& [given, name] : fields)
+    if (given) names.emplace_back(name);
+  return Joined(names, ", ");
+}
+
+// The record a file without one gets: the type, width and rows of what it draws.
+SauceFormat FreshFormat(Session& s, Input& input) {
+  Document doc;
+  if (ReadDocument(s, input, doc).error != 0) return {};
+  if (const Canvas* canvas = doc.CanvasOf()) return SauceFormatFor(doc.DialectOf(), *canvas);
+  while (!doc.Counted()) doc.CountSome(64u << 20);
+  SauceFormat format = SauceFormatFor(Dialect::kPcboard, Canvas());
+  format.tinfo1 = 80;
+  format.tinfo2 = static_cast<std::uint16_t>(std::min<std::int64_t>(doc.LineCount(), 0xFFFF));
+  return format;
+}
+
+// --fix sauce and --sauce-set: the record mended, or given its fields, the text untouched.
+Failure FixSauce(Session& s, const Where& in, std::string& report) {
+  const bool set = s.options.fix == BatchOptions::kSauceSet;
+  FileEnding ending;
+  TextShape shape;
+  SauceFormat fresh;
+  {
+    int handle = 0;
+    const int error = ReadEndingOf(s, in, ending, handle);
+    if (handle != 0) s.dos.Close(static_cast<std::uint16_t>(handle));
+    if (error != 0) return {error, ""};
+    // Closed before the repair opens the file, denying others.
+    Input input(s, in);
+    if (const int failed = input.Open()) return {failed, ""};
+    if (input.IsStream()) return {batcherr::kNotRegular, ""};
+    if (const int failed = input.Shape(shape, true)) return {failed, ""};
+    if (set && !ending.sauce.found) fresh = FreshFormat(s, input);
+  }
+  const auto textEnd = static_cast<std::uint64_t>(ending.textEnd);
+  std::string metadata, what;
+  if (!set) {
+    const SauceMend mend = MendSauce(shape.sauce, textEnd);
+    if (!ending.sauce.found) {
+      what = "nothing to do: has no SAUCE record";
+    } else if (mend.done.empty()) {
+      what = "nothing to do: the SAUCE record needs no mending";
+    } else {
+      metadata = mend.metadata;
+      what = "the SAUCE record: " + Joined(mend.done, ", ");
+    }
+    // What cannot be mended without a guess is said, and left.
+    const SauceFields left = SauceFieldsOf(metadata.empty() ? shape.sauce : metadata, textEnd);
+    if (ending.sauce.found && !left.problems.empty()) what += " (left as it is: " + Joined(left.problems, "; ") + ")";
+  } else {
+    std::string refused;
+    metadata = EditSauce(ending.sauce.found ? std::string_view(shape.sauce) : "", textEnd, fresh, s.options.sauceEdit,
+                         refused);
+    if (metadata.empty()) return {batcherr::kRefusedEdit, "", refused};
+    if (metadata == shape.sauce) {
+      what = "nothing to do: the SAUCE record says so already";
+      metadata.clear();
+    } else {
+      what = std::string(ending.sauce.found ? "the SAUCE record's " : "a new SAUCE record with its ") +
+             FieldsOf(s.options.sauceEdit);
+    }
+  }
+  if (!metadata.empty()) {
+    NoteLeftover(s, in.given);
+    std::string folder;
+    if (const int refused = FolderRefuses(in.given, folder)) return {refused, folder};
+    if (ReadOnly(s, in)) return {batcherr::kNotWritable, ""};
+    if (s.options.dryRun) {
+      what = (set ? "would write " : "would mend ") + what;
+    } else {
+      if (const int failed = RepairMetadata(s.files, s.dos, in.given, ending, metadata)) return {failed, ""};
+      what = (set ? "wrote " : "mended ") + what;
+    }
+  }
+  report = PrintableText(in.given) + ": " + what + "\n";
+  return {};
+}
+
 }  // namespace
 
 Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle) {
   idle = false;
   if (s.options.fix == BatchOptions::kLoneLfs) return FixLoneLfs(s, in, report, idle);
+  if (s.options.fix == BatchOptions::kSauce || s.options.fix == BatchOptions::kSauceSet) return FixSauce(s, in, report);
   FileEnding ending;
   int handle = 0;
   const int error = ReadEndingOf(s, in, ending, handle);
@@ -219,7 +389,7 @@ Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle) {
   const EndingFlags& flags = ending.flags;
   const BatchOptions::Fix fix = s.options.fix;
   // Not even as a dry run: it would never be done.
-  if (fix == BatchOptions::kRemoveEof && flags.record) return {repairerr::kRecordMark, ""};
+  if (fix == BatchOptions::kRemoveEof && flags.record && flags.endOfFile) return {repairerr::kRecordMark, ""};
   const FixAction action = ActionFor(fix, flags);
   std::string what;
   if ((idle = !action.offered)) {

@@ -5,9 +5,22 @@
 
 #include <cerrno>
 #include <iterator>
+#include <thread>
 
+#include "batch/batch.h"
 #include "console/error_text.h"
 #include "export/repairs.h"
+
+namespace tavix {
+
+std::chrono::nanoseconds SteadyNow() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+void SleepUntilSteady(std::chrono::nanoseconds time) {
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(time)));
+}
+
+}  // namespace tavix
 
 namespace tavix::batch {
 namespace {
@@ -60,6 +73,7 @@ std::string FailureWords(int e1Error) {
   if (e1Error == batcherr::kIsInput) return "Is an input of this run; not replaced";
   if (e1Error == batcherr::kWrittenInRun) return "Written earlier in this run; not replaced";
   if (e1Error == batcherr::kOutOfMemory) return ErrorText(kSharedOutOfMemory);
+  if (e1Error == batcherr::kNotGallery) return "Not a gallery of tavix";
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
   if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);

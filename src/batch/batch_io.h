@@ -46,6 +46,8 @@ inline constexpr int kOutOfMemory = -112;
 inline constexpr int kNotWritable = -113;  // a repair of a file the user may not write
 inline constexpr int kNotDrawn = -114;     // a file its dialect's reader refused (its words say why)
 inline constexpr int kLost = -115;         // a conversion would lose what its words say
+inline constexpr int kRefusedEdit = -116;  // a record cannot take a --sauce-set change (its words say why)
+inline constexpr int kNotGallery = -117;   // a folder --gallery would not write into
 }  // namespace batcherr
 
 // The words of the message table for a failure: an E1 error (a DOS number or 19 + a

@@ -1,8 +1,11 @@
 #pragma once
+#include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -11,10 +14,12 @@
 #include "batch/batch.h"
 #include "batch/batch_io.h"
 #include "batch/cat_render.h"
+#include "batch/gallery_manifest.h"
 #include "console/file_services.h"
 #include "document/document.h"
 #include "export/repairs.h"
 #include "picture/console_font.h"
+#include "picture/png_picture.h"
 #include "text/line_ends.h"
 
 namespace tavix::batch {
@@ -122,6 +127,17 @@ using RowFeed = std::function<bool(std::span<const std::uint8_t>)>;
 Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& row);
 int DrawnWidth(const Document& doc);
 
+// --layout=view's rows: each line of `input` as the view lays it out, 80 cells (character and
+// attribute), until `row` returns false. The failure of the read.
+Failure ViewRows(Session& s, Input& input, const RowFeed& row);
+
+// A document's whole canvas: its own, or its lines drawn into `canvas` as a caller's terminal
+// shows them (DrawnRows; with --layout=view as the view lays them out), `whole` pointing to the
+// one it is. Lines drawn stop after the first
+// one past `most` rows: enough to tell that there are too many.
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole,
+                    int most = Canvas::kMaxRows);
+
 // Opens a named file for reading; 0 or the E1 error, a directory failing as one, and what
 // the DOS layer cannot see (a FIFO, a device, a loop of links) as what it is.
 int OpenForReading(Session& s, const Where& in, int& handle);
@@ -139,26 +155,84 @@ class CatRun {
  public:
   explicit CatRun(Session& s);
   Failure File(const Where& in);
-  int Finish();  // the colours reset at the end, when anything was drawn
   bool Drawn() const { return drawn_; }
 
  private:
+  // --baud: each row written once the bytes that drew it have come, spread over their time.
+  Failure Paced(Input& input, const Document& doc);
+
   Session& s_;
   CatRenderer renderer_;
   bool drawn_ = false;
+  std::optional<std::chrono::nanoseconds> paced_;  // when the next file's bytes start to come
 };
 
-// Draws files as PNG pictures (--png) or HTML pages (--html), one output for each, each file
-// from the colours and paging states of a load, as its SAUCE record asks unless the options
-// say otherwise.
+// Where the output for an input goes, and what a failure of it is about.
+struct Destination {
+  std::unique_ptr<Output> out;
+  std::string about;  // standard output, or the file's path
+};
+
+// How a document is to be pictured: as its SAUCE record asks (unless --no-sauce-hints), the
+// options over it.
+struct PictureLook {
+  BlinkMode blink = BlinkMode::kTerminal;
+  bool nine = false;
+  bool legacy = false;
+  std::string font;  // the font the record names
+};
+
+// What a PNG is drawn in, and where its pages go: page `page` of `pages` (from 1) opened into
+// `dest`, 0 or the E1 error.
+using PageOpener = std::function<int(std::uint64_t page, std::uint64_t pages, Destination& dest)>;
+struct PngJob {
+  const ConsoleFont& font;
+  PngShape shape;
+  BlinkMode blink;
+  PageOpener open;
+  std::uint64_t perPage = 0;  // the rows of a page, 0 for as many as fit
+  unsigned threads = 1;       // that a tall page's compression may take
+};
+
+// The name of page `page` of a picture written as pages to `path`: "-N" before the extension
+// of its base name (art.png, art-1.png; out/ART.PNG, out/ART-1.PNG; art, art-1).
+std::string PageName(const std::string& path, std::uint64_t page);
+
+// Draws files as PNG pictures (--png), GIF animations (--gif) or HTML pages (--html), one
+// output for each (or the pages of a tall PNG), each file from the colours and paging states
+// of a load, as its SAUCE record asks unless the options say otherwise. The gallery draws
+// through it too.
 class PictureRun {
  public:
   explicit PictureRun(Session& s);
   ~PictureRun();
-  // Gets the font of --png (--font's, or the default); false, with a message, when there is
-  // none to be had.
+  // Gets the font of --png, --gif and --gallery (--font's, or the default); false, with a
+  // message, when there is none to be had.
   bool Start(std::string& message);
   Failure File(const Where& in);
+
+  // A document ready for its PNG: how it looks, its font with the glyphs it lacked lent,
+  // its shape in that font, and its rows of cells.
+  struct Prepared {
+    PictureLook look;
+    const ConsoleFont* base = nullptr;
+    std::optional<ConsoleFont> completed;
+    PngShape shape;
+    std::uint64_t rows = 0;
+    int columns = 0;
+    bool canvas = false;  // drawn as a caller's terminal shows it, not by the view's layout
+    const ConsoleFont& Font() const { return completed ? *completed : *base; }
+  };
+  PictureLook LookOf(const Document& doc) const;
+  Failure Prepare(const Where& in, Input& input, const Document& doc, Prepared& p);
+  // The PNG of a prepared document, as one file or, with `pages`, as pages where it is taller
+  // than PngPicture::kMostReadable; only the first `most` pages. `hint` names the pages in
+  // the refusal of a picture too tall without `pages`. `written` gets the pages there are.
+  Failure WritePng(const Prepared& p, Input& input, const Document& doc, const PngJob& job, bool pages,
+                   std::uint64_t most, const std::string& hint, std::uint64_t& written);
+  // The HTML page of a document into `out`, `header` (HTML) before its picture.
+  Failure WriteHtml(const Where& in, Input& input, const Document& doc, Destination& dest,
+                    std::string_view header = {});
 
  private:
   // A font read once in the run, or why it could not be.
@@ -171,6 +245,13 @@ class PictureRun {
   const ConsoleFont* BaseFont(const Where& in, const std::string& named, std::string& name, int& screenLines);
   // The default font, read the first time it is needed.
   const Loaded& DefaultFont();
+  // `font` (named `name` in messages) with the glyphs it lacks of those `used` marks taken
+  // from the default font into `completed`, said on standard error; the failure when the
+  // default font cannot lend them.
+  Failure CompleteFont(const Where& in, const std::string& name, const std::array<bool, 256>& used,
+                       const ConsoleFont*& font, std::optional<ConsoleFont>& completed);
+  // --gif's picture of a document read from `input` (batch_gif.cpp).
+  Failure Gif(const Where& in, Input& input, const Document& doc, const PictureLook& look);
 
   Session& s_;
   std::optional<ConsoleFont> font_;  // --font's
@@ -179,15 +260,58 @@ class PictureRun {
   unsigned threads_;                     // that a tall PNG's compression may take
 };
 
-// Where the output for an input goes, and what a failure of it is about.
-struct Destination {
-  std::unique_ptr<Output> out;
-  std::string about;  // standard output, or the file's path
+// --gallery DIR: for each file its page, PNG, thumbnail and original in a folder of its own
+// in DIR, and at the end the index of them all, each written as the other modes write files.
+// DIR's manifest says what each was made from: a file whose bytes, and the options, are as
+// they were is not drawn again, and what was made of a file no longer named is removed.
+class GalleryRun {
+ public:
+  GalleryRun(Session& s, PictureRun& pictures);
+  ~GalleryRun();
+  // Finds DIR or makes it, and reads its manifest: a folder with files but no manifest is
+  // refused without --force.
+  Failure Start();
+  Failure File(const Where& in);
+  // The index pages and the manifest, and what is left of files no longer in the gallery
+  // removed.
+  Failure Finish();
+  // How many files this run drew, not finding them as they were.
+  std::size_t Drawn() const { return drawn_; }
+
+ private:
+  std::string At(std::string_view relative) const;
+  std::string Settings() const;
+  int ReadFile(const std::string& path, std::string& text);
+  // Writes `text` to `path` unless it holds it already; 0 or the E1 error, about `about`.
+  int WriteFile(const std::string& path, std::string_view text, std::string& about);
+  bool OutputsThere(const GalleryEntry& entry) const;
+  // What the gallery holds of `key`, its PNG of `pictures` pages; with `keep`, only those of
+  // its pages that a PNG of `keep` pages does not have.
+  void Remove(const std::string& key, std::uint64_t pictures, std::uint64_t keep);
+  std::string NewKey(std::string_view name);
+  Failure Draw(const Where& in, Input& input, GalleryEntry& entry, std::uint64_t& pictures);
+
+  Session& s_;
+  PictureRun& pictures_;
+  std::string dir_;
+  GalleryManifest old_;
+  bool sameSettings_ = false;
+  std::map<std::string, const GalleryManifest::File*> oldByPath_;
+  std::set<std::string> taken_;  // the keys in use, folded to lower case
+  std::set<std::string> done_;   // the paths of this run
+  std::vector<GalleryManifest::File> files_;
+  std::size_t drawn_ = 0;
 };
+
 // Opens the output for `in` as the options say: standard output, -o's file, or a file in
 // -d's directory named after `in`, created new (or, with --force, replacing the old one once
 // complete), removed as it goes unless finished. 0 or the E1 error.
 int OpenOutput(Session& s, const Where& in, Destination& dest);
+// The file OpenOutput writes for `in`; empty for standard output.
+std::string OutputPathFor(const Session& s, const Where& in);
+// Opens the file `path` as OpenOutput opens one: new, or with `replace` replacing the old one
+// once complete. 0 or the E1 error.
+int OpenFileAt(Session& s, const std::string& path, bool replace, Destination& dest);
 
 // Whether the folder that a new file beside `path` goes into (the folder of the file a link
 // there leads to) refuses new files: 0, or the E1 error, with the folder's name in `folder`.

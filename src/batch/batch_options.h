@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialects/registry.h"
+#include "text/sauce_fields.h"
 #include "text/sgr.h"
 
 namespace tavix {
@@ -13,8 +14,8 @@ inline constexpr int kMostJobs = 256;
 
 // The command line of a run without the full screen.
 struct BatchOptions {
-  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix, kPng, kHtml, kTo };
-  enum Fix { kAddEof, kRemoveEof, kInsertCrLf, kRemoveCrLf, kLoneLfs };
+  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix, kPng, kHtml, kTo, kGif, kGallery };
+  enum Fix { kAddEof, kRemoveEof, kInsertCrLf, kRemoveCrLf, kLoneLfs, kSauce, kSauceSet };
   Mode mode = kNone;
   Fix fix = kAddEof;
   bool help = false;
@@ -36,11 +37,20 @@ struct BatchOptions {
   Aspect aspect = kFileAspect;  // --aspect: square pixels or a legacy screen's, over the file's wish
   bool noSauceHints = false;    // --no-sauce-hints: drawn as if no file had a SAUCE record
   int jobs = 1;                 // -j: the processes that share the files
+  int baud = 0;                 // --baud: --gif and --cat play a file as it came at this modem speed
+  SauceEdit sauceEdit;          // --sauce-set: the fields a record gets (the kSauceSet repair)
+  int scale = 1;                // --scale: each pixel of a PNG or GIF a block of scale x scale
+  int thumbnail = 0;            // --thumbnail: a PNG this many pixels wide, 0 for the picture's own
+  bool pages = false;           // --pages: a PNG too tall for most readers written as pages
+  std::string gallery;          // --gallery: the folder of the site
   std::string output;           // -o: the one output file
   std::string directory;        // -d: outputs named after their inputs
   std::vector<std::string> files;
   std::string error;  // a usage error, when not empty
 };
+
+// The widest --thumbnail.
+inline constexpr int kMostThumbnail = 4096;
 
 // Whether the arguments ask for a batch mode, so the full screen is not started.
 bool WantsBatch(const std::vector<std::string>& args);

@@ -1,4 +1,4 @@
-// The pictures of a batch run: --png and --html.
+// The pictures of a batch run: --png and --html (--gif's own steps in batch_gif.cpp).
 #include <sched.h>
 
 #include <algorithm>
@@ -17,9 +17,9 @@ namespace {
 
 // Hands the rows of a document's lines to a picture, as --cat draws them.
 template <typename Picture>
-class RowFeed {
+class LineFeed {
  public:
-  RowFeed(CellRows& cells, Picture& picture) : cells_(cells), picture_(picture) {}
+  LineFeed(CellRows& cells, Picture& picture) : cells_(cells), picture_(picture) {}
   void LineData(std::string_view piece) { AppendCapped(line_, piece); }
   void LineEnd() {
     ++rows;
@@ -40,7 +40,7 @@ class RowFeed {
 template <typename Picture>
 int DrawRows(Session& s, Input& input, Picture& picture, std::uint64_t& rows, bool& taken) {
   CellRows cells(s.options.mono, s.streams.today);
-  RowFeed<Picture> feed(cells, picture);
+  LineFeed<Picture> feed(cells, picture);
   LineStream stream(feed);
   const int error = input.ReadText([&](std::string_view bytes) {
     stream.Feed(bytes);
@@ -52,32 +52,11 @@ int DrawRows(Session& s, Input& input, Picture& picture, std::uint64_t& rows, bo
   return error;
 }
 
-// What a picture's failure is: its input's (`read` set), or its output's.
+// What a picture's failure is: its error, and the output it is about (none for the input).
 struct Outcome {
   int error = 0;
-  bool read = false;
+  std::string about;
 };
-
-// How a picture of a document is to look: as its SAUCE record asks (unless
-// --no-sauce-hints), the options over it.
-struct Look {
-  BlinkMode blink = BlinkMode::kTerminal;
-  bool nine = false;
-  bool legacy = false;
-  std::string font;  // the font the record names
-};
-
-Look LookOf(const Session& s, const Document& doc) {
-  const BatchOptions& o = s.options;
-  const SauceLook sauce = o.noSauceHints ? SauceLook{} : SauceLookOf(doc.Sauce());
-  Look look;
-  look.blink = o.blinkGiven || !doc.Ice() ? o.blink : BlinkMode::kIce;
-  look.nine = o.letterSpacing != 0 ? o.letterSpacing == 9 : sauce.letterSpacing == 9;
-  look.legacy = o.aspect != BatchOptions::kFileAspect ? o.aspect == BatchOptions::kLegacy
-                                                      : sauce.aspect == SauceLook::kLegacyAspect;
-  look.font = sauce.font;
-  return look;
-}
 
 // A line on standard error about `in` that fails nothing.
 void Note(Session& s, const Where& in, const std::string& text) {
@@ -143,43 +122,126 @@ Census CountRows(Session& s, Input& input, const Document& doc, bool glyphs) {
   return census;
 }
 
-// The PNG of `rows` rows that `draw` hands to it, `draw` returning the rows it drew and the
-// E1 error of its read.
-template <typename Draw>
-Outcome WritePngOf(const ConsoleFont& font, const PngShape& shape, BlinkMode blink, std::uint64_t rows, int columns,
-                   unsigned threads, Output& out, Draw draw) {
-  if (rows == 0) return {batcherr::kEmptyPicture, true};
-  if (rows > PngPicture::MostLines(font, shape)) return {batcherr::kTooTall, true};
-  Buffered buffered(out);
-  PngPicture png(
-      font, blink, rows,
-      [&](std::string_view bytes) {
-        buffered.Append(bytes);
-        return buffered.failure == 0;
-      },
-      columns, shape, threads);
-  std::uint64_t drawn = 0;
-  bool taken = true;
-  if (const int error = draw(png, drawn, taken)) return {error, true};
-  if (drawn > rows || (taken && drawn < rows)) return {batcherr::kChanged, true};
-  const bool done = png.Finish();
-  buffered.Flush();
-  if (buffered.failure != 0) return {buffered.failure, false};
-  return {done ? 0 : batcherr::kPictureFailed, true};
+// A PNG picture of `rows` rows as one file, or as pages of `perPage` rows each, written as
+// the rows come, each page renamed into place once complete; only the first `most` pages
+// are wanted. A failure removes the pages written before it.
+class PagedPng {
+ public:
+  PagedPng(Session& s, const PngJob& job, std::uint64_t rows, int columns, std::uint64_t perPage, std::uint64_t most)
+      : s_(s),
+        job_(job),
+        rows_(rows),
+        columns_(columns),
+        perPage_(perPage),
+        pages_((rows + perPage - 1) / perPage),
+        most_(std::min(most, pages_)) {}
+  ~PagedPng() {
+    if (outcome_.error != 0 || open_) Abandon();
+  }
+  PagedPng(const PagedPng&) = delete;
+  PagedPng& operator=(const PagedPng&) = delete;
+
+  std::uint64_t Pages() const { return pages_; }
+
+  bool Row(const CellRow& row) { return Row(std::span<const std::uint8_t>(row.bytes)); }
+  bool Row(std::span<const std::uint8_t> cells) {
+    ++drawn_;
+    if (outcome_.error != 0 || page_ == most_) return false;
+    if (!open_ && !Open()) return false;
+    // The last page waits for Finish, full: a row more is one the count did not see.
+    if (onPage_ == RowsOf(page_)) return outcome_ = {batcherr::kChanged, ""}, false;
+    if (!png_->Row(cells)) return Close(), false;
+    if (++onPage_ == RowsOf(page_) && page_ + 1 < pages_) return Close();
+    return true;
+  }
+
+  // After the rows, given the E1 error of their read: 0, or the failure.
+  Outcome Finish(int readError) {
+    if (readError != 0) outcome_ = {readError, ""};
+    if (outcome_.error != 0 || page_ == most_) return outcome_;
+    if (!open_ || onPage_ < RowsOf(page_)) return outcome_ = {batcherr::kChanged, ""};
+    Close();
+    return outcome_;
+  }
+
+ private:
+  std::uint64_t RowsOf(std::uint64_t page) const { return std::min(perPage_, rows_ - page * perPage_); }
+
+  bool Open() {
+    Destination dest;
+    if (const int error = job_.open(page_ + 1, pages_, dest)) return outcome_ = {error, dest.about}, false;
+    dest_ = std::move(dest);
+    buffered_ = std::make_unique<Buffered>(*dest_.out);
+    png_ = std::make_unique<PngPicture>(
+        job_.font, job_.blink, RowsOf(page_),
+        [this](std::string_view bytes) {
+          buffered_->Append(bytes);
+          return buffered_->failure == 0;
+        },
+        columns_, job_.shape, job_.threads);
+    open_ = true;
+    onPage_ = 0;
+    return true;
+  }
+
+  // Ends the page: complete, or failed.
+  bool Close() {
+    const bool done = png_->Finish();
+    buffered_->Flush();
+    if (buffered_->failure != 0) {
+      outcome_ = {buffered_->failure, dest_.about};
+    } else if (!done) {
+      outcome_ = {batcherr::kPictureFailed, ""};
+    } else if (const int error = dest_.out->Finish()) {
+      outcome_ = {error, dest_.about};
+    }
+    png_.reset();
+    buffered_.reset();
+    open_ = false;
+    if (outcome_.error != 0) return false;
+    if (dest_.about != kStandardOutput) written_.push_back(dest_.about);
+    dest_ = {};
+    ++page_;
+    return true;
+  }
+
+  void Abandon() {
+    png_.reset();
+    buffered_.reset();
+    dest_ = {};  // an unfinished output removes itself
+    open_ = false;
+    for (const std::string& path : written_) {
+      int ignored = 0;
+      s_.files.DeleteFile(path, ignored);
+    }
+    written_.clear();
+  }
+
+  Session& s_;
+  const PngJob& job_;
+  std::uint64_t rows_;
+  int columns_;
+  std::uint64_t perPage_, pages_, most_;
+  std::uint64_t page_ = 0, onPage_ = 0, drawn_ = 0;
+  bool open_ = false;
+  Destination dest_;
+  std::unique_ptr<Buffered> buffered_;
+  std::unique_ptr<PngPicture> png_;
+  std::vector<std::string> written_;
+  Outcome outcome_;
+};
+
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
-Outcome WriteHtml(Session& s, const Where& in, BlinkMode blink, Input& input, Output& out) {
-  Buffered buffered(out);
-  HtmlPage page(in.IsStandard() ? "standard input" : PrintableText(in.Base()), blink, [&](std::string_view bytes) {
-    buffered.Append(bytes);
-    return buffered.failure == 0;
-  });
+// The HTML page of a document's lines, as the view lays them out.
+int WriteLinesHtml(Session& s, Input& input, HtmlPage& page) {
   std::uint64_t rows = 0;
   bool taken = true;
-  if (const int error = DrawRows(s, input, page, rows, taken)) return {error, true};
-  page.Finish();
-  buffered.Flush();
-  return {buffered.failure, false};
+  return DrawRows(s, input, page, rows, taken);
 }
 
 // The cells up to the last that is not a blank in the page's own colours.
@@ -189,22 +251,22 @@ std::span<const std::uint8_t> Drawn(std::span<const std::uint8_t> cells) {
   return cells.first(2 * end);
 }
 
-Outcome WriteCanvasHtml(Session& s, const Where& in, BlinkMode blink, Input& input, const Document& doc, Output& out) {
-  Buffered buffered(out);
-  HtmlPage page(in.IsStandard() ? "standard input" : PrintableText(in.Base()), blink, [&](std::string_view bytes) {
-    buffered.Append(bytes);
-    return buffered.failure == 0;
-  });
-  if (Failure failed =
-          DrawnRows(s, input, doc, [&](std::span<const std::uint8_t> cells) { return page.Row(Drawn(cells)); });
-      failed.error != 0)
-    return {failed.error, true};
-  page.Finish();
-  buffered.Flush();
-  return {buffered.failure, false};
+// The HTML page of a document as a caller's terminal shows it.
+int WriteCanvasHtml(Session& s, Input& input, const Document& doc, HtmlPage& page) {
+  return DrawnRows(s, input, doc, [&](std::span<const std::uint8_t> cells) { return page.Row(Drawn(cells)); }).error;
 }
 
 }  // namespace
+
+Failure ViewRows(Session& s, Input& input, const RowFeed& row) {
+  struct Feed {
+    const RowFeed& row;
+    bool Row(const CellRow& cells) { return row(cells.bytes); }
+  } feed{row};
+  std::uint64_t rows = 0;
+  bool taken = true;
+  return {DrawRows(s, input, feed, rows, taken), ""};
+}
 
 namespace {
 
@@ -223,7 +285,9 @@ PictureRun::PictureRun(Session& s) : s_(s), threads_(CompressionThreads(s.option
 PictureRun::~PictureRun() = default;
 
 bool PictureRun::Start(std::string& message) {
-  if (s_.options.mode != BatchOptions::kPng) return true;
+  if (s_.options.mode != BatchOptions::kPng && s_.options.mode != BatchOptions::kGif &&
+      s_.options.mode != BatchOptions::kGallery)
+    return true;
   if (s_.options.font.empty()) {
     message = DefaultFont().error;
     return DefaultFont().font.has_value();
@@ -272,64 +336,136 @@ const ConsoleFont* PictureRun::BaseFont(const Where& in, const std::string& name
   return &*it->second.font;
 }
 
+Failure PictureRun::CompleteFont(const Where& in, const std::string& name, const std::array<bool, 256>& used,
+                                 const ConsoleFont*& font, std::optional<ConsoleFont>& completed) {
+  const std::vector<int> lacked = LackedGlyphs(*font, used);
+  if (lacked.empty()) return {};
+  const std::string what = "font " + name + " has no glyph for code page 437 character" +
+                           (lacked.size() > 1 ? "s " : " ") + CodesText(lacked);
+  const Loaded& fallback = DefaultFont();
+  if (!fallback.font)
+    return {batcherr::kNotDrawn, "",
+            what + ", and the default font cannot lend " + (lacked.size() > 1 ? "them" : "it") + " (" + fallback.error +
+                ")"};
+  Note(s_, in, what + "; taken from the default font");
+  completed = WithGlyphsFrom(*font, *fallback.font, lacked);
+  font = &*completed;
+  return {};
+}
+
+PictureLook PictureRun::LookOf(const Document& doc) const {
+  const BatchOptions& o = s_.options;
+  const SauceLook sauce = o.noSauceHints ? SauceLook{} : SauceLookOf(doc.Sauce());
+  PictureLook look;
+  look.blink = o.blinkGiven || !doc.Ice() ? o.blink : BlinkMode::kIce;
+  look.nine = o.letterSpacing != 0 ? o.letterSpacing == 9 : sauce.letterSpacing == 9;
+  look.legacy = o.aspect != BatchOptions::kFileAspect ? o.aspect == BatchOptions::kLegacy
+                                                      : sauce.aspect == SauceLook::kLegacyAspect;
+  look.font = sauce.font;
+  return look;
+}
+
+Failure PictureRun::Prepare(const Where& in, Input& input, const Document& doc, Prepared& p) {
+  p.look = LookOf(doc);
+  p.canvas = doc.CanvasOf() != nullptr || !s_.options.viewLayout;
+  p.columns = p.canvas ? DrawnWidth(doc) : CellRow::kCols;
+  // The font first, for it may lack glyphs that the document's cells show.
+  std::string name;
+  int screenLines = 0;
+  p.base = BaseFont(in, p.look.font, name, screenLines);
+  const bool glyphs = p.base->LacksAny();
+  Census census = p.canvas ? CountRows(s_, input, doc, glyphs) : CountLines(s_, input, glyphs);
+  if (census.failed.error != 0) return census.failed;
+  p.rows = census.rows;
+  const ConsoleFont* font = p.base;
+  if (Failure failed = CompleteFont(in, name, census.used, font, p.completed); failed.error != 0) return failed;
+  p.shape = ShapeFor(p.Font(), p.look.nine, p.look.legacy, screenLines);
+  return {};
+}
+
+Failure PictureRun::WritePng(const Prepared& p, Input& input, const Document& doc, const PngJob& job, bool pages,
+                             std::uint64_t most, const std::string& hint, std::uint64_t& written) {
+  written = 0;
+  if (p.rows == 0) return {batcherr::kEmptyPicture, ""};
+  const std::uint64_t perPage =
+      job.perPage != 0 ? job.perPage : PngPicture::LinesPerPage(job.font, job.shape, p.rows, p.columns);
+  if (perPage == 0) return {batcherr::kTooTall, ""};
+  if (perPage < p.rows && !pages)
+    return {batcherr::kTooTall, "",
+            "the picture would be " + Grouped(PngPicture::SizeOf(job.font, job.shape, p.rows, p.columns).height) +
+                " pixels high, more than the " + Grouped(PngPicture::kMostReadable) +
+                " that most readers take; nothing written (" + hint + ")"};
+  PagedPng png(s_, job, p.rows, p.columns, perPage, most);
+  int error = 0;
+  if (p.canvas) {
+    error = DrawnRows(s_, input, doc, [&](std::span<const std::uint8_t> cells) { return png.Row(cells); }).error;
+  } else {
+    std::uint64_t drawn = 0;
+    bool taken = true;
+    error = DrawRows(s_, input, png, drawn, taken);
+  }
+  const Outcome outcome = png.Finish(error);
+  if (input.SpoolFailed()) return {outcome.error, s_.streams.spoolDir};
+  if (outcome.error == 0) written = png.Pages();
+  return {outcome.error, outcome.about};
+}
+
+Failure PictureRun::WriteHtml(const Where& in, Input& input, const Document& doc, Destination& dest,
+                              std::string_view header) {
+  const PictureLook look = LookOf(doc);
+  Buffered buffered(*dest.out);
+  HtmlPage page(
+      in.IsStandard() ? "standard input" : PrintableText(in.Base()), look.blink,
+      [&](std::string_view bytes) {
+        buffered.Append(bytes);
+        return buffered.failure == 0;
+      },
+      header);
+  const bool canvas = doc.CanvasOf() != nullptr || !s_.options.viewLayout;
+  if (const int error = canvas ? WriteCanvasHtml(s_, input, doc, page) : WriteLinesHtml(s_, input, page))
+    return {error, input.SpoolFailed() ? s_.streams.spoolDir : ""};
+  page.Finish();
+  buffered.Flush();
+  if (buffered.failure != 0) return {buffered.failure, dest.about};
+  if (const int error = dest.out->Finish()) return {error, dest.about};
+  return {};
+}
+
+std::string PageName(const std::string& path, std::uint64_t page) {
+  const std::size_t base = path.rfind('/') + 1, dot = path.rfind('.');
+  const std::size_t at = dot != std::string::npos && dot > base ? dot : path.size();
+  return path.substr(0, at) + "-" + std::to_string(page) + path.substr(at);
+}
+
 Failure PictureRun::File(const Where& in) {
+  const BatchOptions& o = s_.options;
   Input input(s_, in);
   TextShape shape;
   if (const int error = input.Open()) return {error, ""};
   if (const int error = input.Shape(shape)) return {error, input.SpoolFailed() ? s_.streams.spoolDir : ""};
   Document doc;
   if (Failure failed = ReadDocument(s_, input, doc); failed.error != 0) return failed;
-  const Look look = LookOf(s_, doc);
-  const bool canvas = doc.CanvasOf() != nullptr || !s_.options.viewLayout;
-  Outcome outcome;
-  std::optional<ConsoleFont> completed;
-  const ConsoleFont* font = nullptr;
-  PngShape pngShape;
-  Census census;
-  if (s_.options.mode == BatchOptions::kPng) {
-    // The font first, for it may lack glyphs that the document's cells show.
-    std::string name;
-    int screenLines = 0;
-    font = BaseFont(in, look.font, name, screenLines);
-    census = canvas ? CountRows(s_, input, doc, font->LacksAny()) : CountLines(s_, input, font->LacksAny());
-    if (census.failed.error != 0) return census.failed;
-    if (const std::vector<int> lacked = LackedGlyphs(*font, census.used); !lacked.empty()) {
-      const std::string what = "font " + name + " has no glyph for code page 437 character" +
-                               (lacked.size() > 1 ? "s " : " ") + CodesText(lacked);
-      const Loaded& fallback = DefaultFont();
-      if (!fallback.font)
-        return {batcherr::kNotDrawn, "",
-                what + ", and the default font cannot lend " + (lacked.size() > 1 ? "them" : "it") + " (" +
-                    fallback.error + ")"};
-      Note(s_, in, what + "; taken from the default font");
-      completed = WithGlyphsFrom(*font, *fallback.font, lacked);
-      font = &*completed;
-    }
-    pngShape = ShapeFor(*font, look.nine, look.legacy, screenLines);
+  if (o.mode == BatchOptions::kHtml) {
+    Destination dest;
+    if (const int error = OpenOutput(s_, in, dest)) return {error, dest.about};
+    return WriteHtml(in, input, doc, dest);
   }
-  Destination dest;
-  if (const int error = OpenOutput(s_, in, dest)) return {error, dest.about};
-  if (s_.options.mode == BatchOptions::kHtml) {
-    outcome = canvas ? WriteCanvasHtml(s_, in, look.blink, input, doc, *dest.out)
-                     : WriteHtml(s_, in, look.blink, input, *dest.out);
-  } else if (canvas) {
-    outcome = WritePngOf(*font, pngShape, look.blink, census.rows, DrawnWidth(doc), threads_, *dest.out,
-                         [&](PngPicture& png, std::uint64_t& drawn, bool& taken) {
-                           return DrawnRows(s_, input, doc,
-                                            [&](std::span<const std::uint8_t> cells) {
-                                              ++drawn;
-                                              return taken = png.Row(cells);
-                                            })
-                               .error;
-                         });
-  } else {
-    outcome = WritePngOf(
-        *font, pngShape, look.blink, census.rows, CellRow::kCols, threads_, *dest.out,
-        [&](PngPicture& png, std::uint64_t& drawn, bool& taken) { return DrawRows(s_, input, png, drawn, taken); });
-  }
-  if (outcome.error == 0) outcome = {dest.out->Finish(), false};
-  if (input.SpoolFailed()) return {outcome.error, s_.streams.spoolDir};
-  return {outcome.error, outcome.read ? "" : dest.about};  // a failed output is removed as it goes
+  if (o.mode == BatchOptions::kGif) return Gif(in, input, doc, LookOf(doc));
+  Prepared p;
+  if (Failure failed = Prepare(in, input, doc, p); failed.error != 0) return failed;
+  PngShape pngShape = p.shape;
+  pngShape.scale = o.scale;
+  pngShape.thumbnailWidth = static_cast<std::uint32_t>(o.thumbnail);
+  const std::string path = OutputPathFor(s_, in);
+  PngJob job{p.Font(), pngShape, p.look.blink, [&](std::uint64_t page, std::uint64_t pages, Destination& dest) {
+               return pages == 1 ? OpenOutput(s_, in, dest) : OpenFileAt(s_, PageName(path, page), o.force, dest);
+             }};
+  job.threads = threads_;
+  const std::string hint = path.empty() ? "-o OUT --pages writes it as pages OUT-1.png, OUT-2.png, ..."
+                                        : "--pages writes it as pages " + PrintableText(PageName(path, 1)) + ", " +
+                                              PrintableText(PageName(path, 2)) + ", ...";
+  std::uint64_t written = 0;
+  return WritePng(p, input, doc, job, o.pages, UINT64_MAX, hint, written);
 }
 
 }  // namespace tavix::batch

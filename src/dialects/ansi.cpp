@@ -223,7 +223,13 @@ void AnsiMachine::Execute(std::uint8_t byte) {
   switch (byte) {
     case 0x08: term_.MoveLeft(1); break;
     case 0x09: term_.Tab(); break;
-    case 0x0A: term_.NewLine(); break;
+    case 0x0A:
+      if (lfLines_) {
+        term_.NewLine();
+      } else {
+        term_.LineFeed();
+      }
+      break;
     case 0x0D: term_.CarriageReturn(); break;
     default: break;  // BEL sounds; the canvas does not change
   }

@@ -25,7 +25,8 @@ constexpr ByteSet AnsiStops(std::string_view leads = {}) {
 //
 // What a byte does, and what it is taken for where it breaks a sequence:
 // - text: printed; control bytes other than BEL, BS, TAB, LF, CR, ESC and 1Ah are glyphs. LF
-//   starts a new line (files that lost their CRs to Unix tools still draw their lines).
+//   goes one row down in its column, as a terminal's does, but starts a new line in a file of
+//   LF lines (`lfLines`: files that lost their CRs to Unix tools still draw their lines).
 // - ESC [ params final: H f A B C D s u J K m, and ?33h/l (iCE colours on/off). Others, those
 //   with other private markers or with intermediates, and ANSI music (ESC [ M or N up to 0Eh),
 //   change nothing. Only the first kMaxParams parameters count; values stop at 99,999,999.
@@ -35,7 +36,7 @@ class AnsiMachine {
  public:
   static constexpr int kMaxParams = 16;
 
-  explicit AnsiMachine(CanvasTerminal& term) : term_(term) {}
+  explicit AnsiMachine(CanvasTerminal& term, bool lfLines = false) : term_(term), lfLines_(lfLines) {}
 
   // Takes bytes from the front of `bytes` until they run out, the text ends, or a byte of
   // `stops` that is not the machine's own comes in the ground state; returns how many it took.
@@ -90,6 +91,7 @@ class AnsiMachine {
   void UpdateAttr();
 
   CanvasTerminal& term_;
+  const bool lfLines_;
   State state_ = kGround;
   bool ended_ = false;
   // The sequence being read.
@@ -106,7 +108,7 @@ class AnsiMachine {
 // ANSI-BBS: the machine alone.
 class AnsiDecoder : public Decoder {
  public:
-  explicit AnsiDecoder(const DecodeOptions& options) : Decoder(options), machine_(term_) {}
+  explicit AnsiDecoder(const DecodeOptions& options) : Decoder(options), machine_(term_, options.lfLines) {}
   void Feed(std::string_view bytes) override { machine_.Feed(bytes); }
   void EndLine() override {
     machine_.Abandon();

@@ -32,7 +32,7 @@ class CodeDecoder : public Decoder {
  protected:
   // `leads`: the bytes that may begin a code in the text.
   CodeDecoder(const DecodeOptions& options, std::string_view leads)
-      : Decoder(options), machine_(term_), stops_(AnsiStops(leads)) {}
+      : Decoder(options), machine_(term_, options.lfLines), stops_(AnsiStops(leads)) {}
 
   // A lead byte met in the text (reading_ false), or the next byte of the code being read.
   // Code() sets reading_ while a code goes on.

@@ -14,6 +14,9 @@ namespace tavix {
 struct DecodeOptions {
   int width = Canvas::kDefaultWidth;  // XBin's header gives its own
   bool ice = false;                   // bit 7 of an attribute is a bright background
+  // Every line of the file ends with LF alone (its CRs lost to Unix tools): each LF starts a
+  // new line, where in any other file it goes one row down in its column.
+  bool lfLines = false;
 };
 
 // A dialect's reader: bytes in, a canvas out, as a caller's ANSI-BBS terminal would show them.
@@ -34,6 +37,9 @@ class Decoder {
   virtual void Finish() {}
 
   const Canvas& canvas() const { return canvas_; }
+  // The rows written since asked last (Canvas::TakeWritten), for a reader showing the
+  // canvas as its bytes come.
+  Canvas::Written TakeWritten() { return canvas_.TakeWritten(); }
   // Hands over the rows above the cursor's, then drops them: for a reader that cannot move
   // back up (PCBoard's lines without ANSI sequences, plain text), they are done, and a file of
   // any length is drawn in the memory of a few rows.

@@ -1,6 +1,7 @@
 #include "dialects/registry.h"
 
 #include "dialects/dialect_files.h"
+#include "text/line_ends.h"
 
 namespace tavix {
 namespace {
@@ -153,7 +154,12 @@ std::unique_ptr<Decoder> MakeDecoder(Dialect dialect, const DecodeOptions& optio
 }
 
 Decoded Decode(Dialect dialect, std::string_view content, const DecodeOptions& options) {
-  const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect, options);
+  LineEndCount ends;
+  ends.Feed(content);
+  ends.Finish();
+  DecodeOptions whole = options;
+  whole.lfLines = options.lfLines || ends.LfLines();
+  const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect, whole);
   decoder->Feed(content);
   decoder->Finish();
   Decoded out{decoder->TakeCanvas(), decoder->Refused(), decoder->Message()};

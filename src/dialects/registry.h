@@ -63,7 +63,8 @@ const DialectInfo* DialectNamed(std::string_view name);
 // A decoder of `dialect`; the options usually come from OptionsFor (detect.h).
 std::unique_ptr<Decoder> MakeDecoder(Dialect dialect, const DecodeOptions& options);
 
-// A whole file decoded at once.
+// A whole file decoded at once: the file says whether its lines are LF lines (lfLines), which
+// they are where some end with LF alone and none with CR LF.
 struct Decoded {
   Canvas canvas;
   bool refused = false;

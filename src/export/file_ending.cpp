@@ -24,10 +24,13 @@ EndingFlags EndingFlagsOf(std::string_view lastThree) {
   return flags;
 }
 
-EndingFlags RecordEndingFlagsOf(std::string_view lastThree) {
+EndingFlags RecordEndingFlagsOf(std::string_view lastThree, bool marked) {
   EndingFlags flags;
-  flags.endOfFile = flags.record = true;
-  flags.crLf = lastThree.size() == 3 && lastThree[2] == kEof && IsCrLfPair(lastThree[0], lastThree[1]);
+  flags.record = true;
+  flags.endOfFile = marked;
+  if (lastThree.size() == 3)
+    flags.crLf = marked ? lastThree[2] == kEof && IsCrLfPair(lastThree[0], lastThree[1])
+                        : IsCrLfPair(lastThree[1], lastThree[2]);
   return flags;
 }
 

@@ -20,9 +20,10 @@ inline constexpr std::string_view kUnreadLastBytes = "   ";
 // From the buffer of the file's last three bytes; where a run of marks ends the file, of the
 // two bytes before the run and its first mark.
 EndingFlags EndingFlagsOf(std::string_view lastThree);
-// For a file with a SAUCE record, from the last three bytes of its text and the record's mark:
-// the mark is there, and the text ends with the pair or not.
-EndingFlags RecordEndingFlagsOf(std::string_view lastThree);
+// For a file with a SAUCE record, from the last three bytes of its text and the record's mark
+// (or, for a record without its mark, of its text alone): whether the mark is there, and
+// whether the text ends with the pair.
+EndingFlags RecordEndingFlagsOf(std::string_view lastThree, bool marked = true);
 
 std::string EndOfFileLabel(const EndingFlags& flags);  // "Remove EOF" or "Add an EOF"
 std::string CrLfLabel(const EndingFlags& flags);       // "Remove CR/LF" or "Insert CR/LF"

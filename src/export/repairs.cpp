@@ -173,29 +173,37 @@ class Temporary {
 
 bool SameEnding(const FileEnding& a, const FileEnding& b) {
   return a.length == b.length && a.textEnd == b.textEnd && a.lastThree == b.lastThree &&
-         a.sauce.found == b.sauce.found && a.sauce.markAt == b.sauce.markAt;
+         a.sauce.found == b.sauce.found && a.sauce.markAt == b.sauce.markAt && a.sauce.marked == b.sauce.marked;
+}
+
+// The new file closed and put in the old one's place, once nothing failed before (`error`)
+// and no other program changed the old one meanwhile: what it wrote would go with it, so then
+// it stays.
+int PutInPlace(Temporary& temp, OpenFile& old, std::string_view name, const FileEnding& e, int error, bool put = true) {
+  const int closed = temp.Close(old.files);
+  if (error == 0) error = closed;
+  FileEnding now;
+  if (error == 0) error = ReadEnding(old.files, old.dos, old.handle, now);
+  if (error == 0 && !SameEnding(now, e)) error = repairerr::kChanged;
+  if (error == 0) error = old.Unchanged(e.length);
+  if (error == 0 && put) error = temp.TakePlaceOf(name);
+  return error;
 }
 
 // Text, pair and record of a file with a SAUCE record, written to a new file that then takes
 // the old one's place: the record moves with the text's end, and a failure at any step leaves
-// the old file whole. `pairs` bytes of pairs before the mark are left out, or a pair goes in.
-int RewriteAroundRecord(OpenFile& old, std::string_view name, const FileEnding& e, bool insert, std::int64_t pairs) {
+// the old file whole. `pairs` bytes of pairs before the mark are left out, or `inserted` goes
+// in at the text's end (a pair, or the mark a record lacked).
+int RewriteAroundRecord(OpenFile& old, std::string_view name, const FileEnding& e, std::string_view inserted,
+                        std::int64_t pairs) {
   Dos& dos = old.dos;
   std::vector<char> block(kCopyBlock);
   Temporary temp(dos);
   if (int error = temp.Create(name)) return error;
   int error = CopyRange(dos, old.handle, temp.Handle(), 0, e.textEnd - pairs, block);
-  if (error == 0 && insert) error = WriteAll(dos, temp.Handle(), "\r\n");
+  if (error == 0 && !inserted.empty()) error = WriteAll(dos, temp.Handle(), inserted);
   if (error == 0) error = CopyRange(dos, old.handle, temp.Handle(), e.textEnd, e.length, block);
-  const int closed = temp.Close(old.files);
-  if (error == 0) error = closed;
-  // What another program wrote meanwhile would go with the old file: then it stays.
-  FileEnding now;
-  if (error == 0) error = ReadEnding(old.files, dos, old.handle, now);
-  if (error == 0 && !SameEnding(now, e)) error = repairerr::kChanged;
-  if (error == 0) error = old.Unchanged(e.length);
-  if (error == 0) error = temp.TakePlaceOf(name);
-  return error;
+  return PutInPlace(temp, old, name, e, error);
 }
 
 // Opens the file, checks that its ending is the one the flags describe, runs the change and
@@ -264,14 +272,30 @@ int RepairLoneLfs(FileServices& files, Dos& dos, std::string_view name, std::uin
       after = SauceForOutput(after, static_cast<std::uint64_t>(e.textEnd) + changed,
                              static_cast<std::uint8_t>(said.dataType), static_cast<std::uint8_t>(said.fileType));
     if (error == 0) error = WriteAll(dos, temp.Handle(), after);
-    const int closed = temp.Close(files);
-    if (error == 0) error = closed;
-    // What another program wrote meanwhile would go with the old file: then it stays.
-    FileEnding now;
-    if (error == 0) error = ReadEnding(files, dos, handle, now);
-    if (error == 0 && !SameEnding(now, e)) error = repairerr::kChanged;
-    if (error == 0) error = file.Unchanged(e.length);
-    if (error == 0 && changed > 0) error = temp.TakePlaceOf(name);
+    error = PutInPlace(temp, file, name, e, error, changed > 0);
+  }
+  int closed = 0;
+  files.CloseFile(handle, closed);
+  return error != 0 ? error : closed;
+}
+
+int RepairMetadata(FileServices& files, Dos& dos, std::string_view name, const FileEnding& seen,
+                   std::string_view metadata) {
+  int handle = 0, error = 0;
+  files.OpenFile(name, 2, 1, handle, error);
+  if (error != 0) return error;
+  OpenFile file{files, dos, handle, {}};
+  error = CallError(dos, dos.Status(static_cast<std::uint16_t>(handle), file.opened));
+  FileEnding e;
+  if (error == 0) error = ReadEnding(files, dos, handle, e);
+  if (error == 0 && !SameEnding(e, seen)) error = repairerr::kEndingChanged;
+  if (error == 0) {
+    Temporary temp(dos);
+    std::vector<char> block(kCopyBlock);
+    error = temp.Create(name);
+    if (error == 0) error = CopyRange(dos, handle, temp.Handle(), 0, e.textEnd, block);
+    if (error == 0) error = WriteAll(dos, temp.Handle(), metadata);
+    error = PutInPlace(temp, file, name, e, error);
   }
   int closed = 0;
   files.CloseFile(handle, closed);
@@ -285,6 +309,7 @@ int ReadEnding(FileServices&, Dos& dos, int handle, FileEnding& ending) {
   std::int64_t marks = 1;  // the record's mark, or the run that ends the file
   if (ending.sauce.found) {
     ending.textEnd = ending.sauce.markAt;
+    marks = ending.sauce.marked ? 1 : 0;
   } else {
     if (int error = RunBefore(dos, handle, ending.length, 1, IsMark, marks)) return error;
     ending.textEnd = ending.length - marks;
@@ -296,13 +321,15 @@ int ReadEnding(FileServices&, Dos& dos, int handle, FileEnding& ending) {
     return error;
   if (marks > 0) last += kMark;
   ending.lastThree.replace(3 - last.size(), last.size(), last);
-  ending.flags = ending.sauce.found ? RecordEndingFlagsOf(ending.lastThree) : EndingFlagsOf(ending.lastThree);
+  ending.flags =
+      ending.sauce.found ? RecordEndingFlagsOf(ending.lastThree, ending.sauce.marked) : EndingFlagsOf(ending.lastThree);
   return 0;
 }
 
 int RepairEndOfFile(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags) {
-  if (flags.record) return repairerr::kRecordMark;
+  if (flags.record && flags.endOfFile) return repairerr::kRecordMark;
   return Repair(files, dos, name, flags, [&](OpenFile& file, const FileEnding& e) {
+    if (flags.record) return RewriteAroundRecord(file, name, e, "\x1a", 0);  // the mark it lacked
     if (int error = file.Unchanged(e.length)) return error;
     // A byte is written or not, a cut is made or not: either way one step, nothing between.
     return flags.endOfFile ? file.Shorten(e.textEnd) : file.WriteAt(e.length, kMark);
@@ -319,7 +346,7 @@ int RepairCrLf(FileServices& files, Dos& dos, std::string_view name, EndingFlags
       if (int error = RunBefore(dos, file.handle, t, 2, IsPair, pairs)) return error;
       if (int error = ReadRange(dos, file.handle, t - pairs, t, pairBytes)) return error;
     }
-    if (flags.record) return RewriteAroundRecord(file, name, e, !flags.crLf, pairs);
+    if (flags.record) return RewriteAroundRecord(file, name, e, flags.crLf ? "" : "\r\n", pairs);
     if (flags.crLf) {
       // The text left may end with marks that have CR/LF before them ("x CR LF 26 CR LF"):
       // the file would still be judged to end with CR/LF.

@@ -55,4 +55,12 @@ int RepairCrLf(FileServices& files, Dos& dos, std::string_view name, EndingFlags
 // error of the step that failed, in which case the old file is left as it was.
 int RepairLoneLfs(FileServices& files, Dos& dos, std::string_view name, std::uint64_t& changed);
 
+// Keeps the file's text and puts `metadata` after it in place of what followed it (a SAUCE
+// record's mark, comments and record, or the marks that ended it), writing the file anew
+// beside the old one, which it replaces only once complete. The file must still end as `seen`
+// says (kEndingChanged otherwise). 0, or the error of the step that failed, in which case the
+// old file is left as it was.
+int RepairMetadata(FileServices& files, Dos& dos, std::string_view name, const FileEnding& seen,
+                   std::string_view metadata);
+
 }  // namespace tavix

@@ -24,6 +24,7 @@ int ReadSauce(Dos& dos, int handle, std::int64_t length, SauceRecord& sauce) {
   if (!span.found) return doserr::kOk;
   sauce.found = true;
   sauce.markAt = static_cast<std::int64_t>(span.markAt);
+  sauce.marked = span.marked;
   const SauceText text =
       SauceTextOf(std::span<const std::uint8_t, kSauceRecordSize>(tail.end() - kSauceRecordSize, kSauceRecordSize));
   sauce.title = text.title;

@@ -12,6 +12,7 @@ namespace tavix {
 struct SauceRecord {
   bool found = false;
   std::int64_t markAt = 0;           // where its byte 26 stands: the file's text ends there
+  bool marked = true;                // false: no byte 26, and markAt is where the block begins
   std::string title, author, group;  // code page 437, without their padding
 };
 

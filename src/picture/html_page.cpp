@@ -40,7 +40,34 @@ std::string Hex(std::uint32_t rgb) {
   return out;
 }
 
-std::string Escaped(std::string_view text) {
+// The cell is 16 pixels high, as the 8x16 font's: DejaVu Sans Mono (and Menlo and Vera,
+// which share its measures) is exactly 16 pixels from ascent to descent at 13.75px, so
+// backgrounds meet from line to line and box drawing and blocks join without gaps; the
+// fonts after them are close to it. The blink takes 263 ms a phase, as the view's own.
+std::string Head(std::string_view title, BlinkMode blink, std::string_view header) {
+  std::string css =
+      "body{margin:0;background:#000000}\n"
+      "pre{display:inline-block;min-width:80ch;margin:0;padding:0;color:#AAAAAA;background:#000000;"
+      "font-family:\"DejaVu Sans Mono\",Menlo,\"Bitstream Vera Sans Mono\",\"Cascadia Mono\",Consolas,"
+      "\"Liberation Mono\",monospace;font-size:13.75px;line-height:16px;"
+      "font-kerning:none;font-variant-ligatures:none}\n";
+  for (int i = 0; i < 16; ++i) css += ".f" + std::to_string(i) + "{color:" + Hex(VgaColour(i)) + "}\n";
+  for (int i = 0; i < 16; ++i) css += ".b" + std::to_string(i) + "{background:" + Hex(VgaColour(i)) + "}\n";
+  if (blink != BlinkMode::kIce)
+    css +=
+        ".k{animation:tavix-blink .526s step-end infinite}\n"
+        "@keyframes tavix-blink{50%{color:transparent}}\n"
+        "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscaped(title) +
+         "</title>\n<style>\n" + css + "</style>\n</head>\n<body>\n" + std::string(header) +
+         // A newline straight after <pre> is dropped by the parser, so an empty first line
+         // needs this one before it.
+         "<pre>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '<')
@@ -57,34 +84,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-// The cell is 16 pixels high, as the 8x16 font's: DejaVu Sans Mono (and Menlo and Vera,
-// which share its measures) is exactly 16 pixels from ascent to descent at 13.75px, so
-// backgrounds meet from line to line and box drawing and blocks join without gaps; the
-// fonts after them are close to it. The blink takes 263 ms a phase, as the view's own.
-std::string Head(std::string_view title, BlinkMode blink) {
-  std::string css =
-      "body{margin:0;background:#000000}\n"
-      "pre{display:inline-block;min-width:80ch;margin:0;padding:0;color:#AAAAAA;background:#000000;"
-      "font-family:\"DejaVu Sans Mono\",Menlo,\"Bitstream Vera Sans Mono\",\"Cascadia Mono\",Consolas,"
-      "\"Liberation Mono\",monospace;font-size:13.75px;line-height:16px;"
-      "font-kerning:none;font-variant-ligatures:none}\n";
-  for (int i = 0; i < 16; ++i) css += ".f" + std::to_string(i) + "{color:" + Hex(VgaColour(i)) + "}\n";
-  for (int i = 0; i < 16; ++i) css += ".b" + std::to_string(i) + "{background:" + Hex(VgaColour(i)) + "}\n";
-  if (blink != BlinkMode::kIce)
-    css +=
-        ".k{animation:tavix-blink .526s step-end infinite}\n"
-        "@keyframes tavix-blink{50%{color:transparent}}\n"
-        "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title) +
-         "</title>\n<style>\n" + css +
-         "</style>\n</head>\n<body>\n"
-         // A newline straight after <pre> is dropped by the parser, so an empty first line
-         // needs this one before it.
-         "<pre>\n";
-}
-
-}  // namespace
-
 std::string HtmlPage::ClassesOf(std::uint8_t attr, BlinkMode blink) {
   const CellPen pen = PenOf(attr, blink);
   std::string classes;
@@ -94,13 +93,13 @@ std::string HtmlPage::ClassesOf(std::uint8_t attr, BlinkMode blink) {
   return classes;
 }
 
-HtmlPage::HtmlPage(std::string_view title, BlinkMode blink, PictureSink out)
+HtmlPage::HtmlPage(std::string_view title, BlinkMode blink, PictureSink out, std::string_view header)
     : out_(std::move(out)), buffer_(kFlushAt + kMostRowBytes + 64) {
   for (int attr = 0; attr < 256; ++attr) {
     const std::string classes = ClassesOf(static_cast<std::uint8_t>(attr), blink);
     if (!classes.empty()) openTags_[attr] = "<span class=\"" + classes + "\">";
   }
-  const std::string head = Head(title, blink);
+  const std::string head = Head(title, blink, header);
   failed_ = !out_(head);
 }
 

@@ -15,10 +15,14 @@ namespace tavix {
 // CP437 glyphs as Unicode text, each run of one attribute a <span> with classes for its
 // VGA colours (f0 to f15, b0 to b15) and, unless BlinkMode::kIce turns bit 7 into bright
 // backgrounds, "k" for blinking. No script and nothing outside the page.
+// Text for HTML, in an element or an attribute's quotes: & < > " as entities.
+std::string HtmlEscaped(std::string_view text);
+
 class HtmlPage {
  public:
-  // `title` is UTF-8 text; it is escaped here.
-  HtmlPage(std::string_view title, BlinkMode blink, PictureSink out);
+  // `title` is UTF-8 text; it is escaped here. `header` is HTML put before the picture, as
+  // it is.
+  HtmlPage(std::string_view title, BlinkMode blink, PictureSink out, std::string_view header = {});
 
   // Each returns false once the sink has failed; nothing more is written then.
   bool Row(const CellRow& row);

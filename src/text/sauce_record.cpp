@@ -19,25 +19,47 @@ std::string Field(std::string_view bytes) {
 
 }  // namespace
 
-SauceSpan FindSauce(std::span<const std::uint8_t> tail, std::uint64_t length) {
+SauceLayout SauceLayoutOf(std::span<const std::uint8_t> tail, std::uint64_t length) {
   // Offsets below are into the file; `base` is where the tail starts in it.
-  if (tail.size() > length || length < kSauceRecordSize + 1 || tail.size() < kSauceRecordSize + 1) return {};
+  // A record of a file of no text but its mark and record is the least; the tail may hold just
+  // the record, when that is all of the metadata.
+  if (tail.size() > length || length < kSauceRecordSize + 1 || tail.size() < kSauceRecordSize) return {};
   const std::uint64_t base = length - tail.size();
   const auto at = [&](std::uint64_t offset) { return tail[static_cast<std::size_t>(offset - base)]; };
+  const auto has = [&](std::uint64_t offset, std::string_view text) {
+    return offset >= base && offset + text.size() <= length &&
+           Chars(tail.subspan(static_cast<std::size_t>(offset - base), text.size())) == text;
+  };
   const std::uint64_t record = length - kSauceRecordSize;
-  if (Chars(tail.subspan(static_cast<std::size_t>(record - base), 7)) != "SAUCE00") return {};
-  const std::uint64_t comments = at(record + sauce_field::kComments);
-  // With its comment block where the count says, or, when that is missing, right before the
-  // record: either way its mark comes first.
-  const std::uint64_t blockSize = kSauceCommentHeader + kSauceCommentLine * comments;
-  if (comments > 0 && record >= blockSize + 1) {
-    const std::uint64_t mark = record - blockSize - 1;
-    if (mark >= base && at(mark) == kMark &&
-        Chars(tail.subspan(static_cast<std::size_t>(mark + 1 - base), kSauceCommentHeader)) == "COMNT")
-      return {true, mark};
-  }
-  if (at(record - 1) == kMark) return {true, record - 1};
-  return {};
+  const auto digit = [&](std::uint64_t offset) { return at(offset) >= '0' && at(offset) <= '9'; };
+  if (!has(record, "SAUCE") || !digit(record + 5) || !digit(record + 6)) return {};
+  SauceLayout layout;
+  layout.found = true;
+  layout.recordAt = record;
+  const auto blockAt = [&](std::uint64_t lines) { return record - kSauceCommentHeader - kSauceCommentLine * lines; };
+  const auto fits = [&](std::uint64_t lines) { return record >= kSauceCommentHeader + kSauceCommentLine * lines; };
+  const auto markedAt = [&](std::uint64_t offset) { return offset > base && at(offset - 1) == kMark; };
+  const auto take = [&](std::uint64_t begin, int lines) {
+    layout.marked = markedAt(begin);
+    layout.textEnd = layout.marked ? begin - 1 : begin;
+    layout.commentLines = lines;
+    return layout;
+  };
+  // The count's own block after its mark, or the mark right before the record; then the
+  // broken forms: the count's block without a mark, a block of another count, no block.
+  const int count = at(record + sauce_field::kComments);
+  const bool countsBlock = count > 0 && fits(static_cast<std::uint64_t>(count)) && has(blockAt(count), "COMNT");
+  if (countsBlock && markedAt(blockAt(count))) return take(blockAt(count), count);
+  if (markedAt(record)) return take(record, 0);
+  if (countsBlock) return take(blockAt(count), count);
+  for (int lines = 1; lines <= 255 && fits(static_cast<std::uint64_t>(lines)); ++lines)
+    if (has(blockAt(lines), "COMNT")) return take(blockAt(lines), lines);
+  return take(record, 0);
+}
+
+SauceSpan FindSauce(std::span<const std::uint8_t> tail, std::uint64_t length) {
+  const SauceLayout layout = SauceLayoutOf(tail, length);
+  return {layout.found, layout.textEnd, layout.marked};
 }
 
 SauceText SauceTextOf(std::span<const std::uint8_t, kSauceRecordSize> record) {
@@ -139,6 +161,7 @@ std::string SauceForOutput(std::string_view sauce, std::uint64_t textSize, std::
                            std::uint8_t fileType) {
   std::string out(sauce);
   if (out.size() < kSauceRecordSize) return out;
+  if (out[0] != static_cast<char>(kMark)) out.insert(out.begin(), static_cast<char>(kMark));  // an output's is whole
   const std::size_t record = out.size() - kSauceRecordSize;
   // FileSize is 32 bits; a text of 4 GiB or more says so as well as it can.
   const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(textSize, UINT32_MAX));

@@ -18,12 +18,26 @@ inline constexpr std::size_t kSauceMostBytes = 1 + kSauceCommentHeader + kSauceC
 
 // Where the metadata of a file `length` bytes long begins, from `tail`, the file's last
 // min(length, kSauceMostBytes) bytes (fewer are read as the file's end too). `markAt` is the
-// offset of the mark in the file: its text is the bytes before it.
+// offset of the mark in the file: its text is the bytes before it. A record without its mark
+// (`marked` false) is metadata all the same: its text ends where its comment block, or the
+// record, begins.
 struct SauceSpan {
   bool found = false;
   std::uint64_t markAt = 0;
+  bool marked = true;
 };
 SauceSpan FindSauce(std::span<const std::uint8_t> tail, std::uint64_t length);
+
+// A record at a file's end as it stands, broken or not. Records in the wild lack their mark
+// or count their comment lines wrongly; a reader takes them as far as they go.
+struct SauceLayout {
+  bool found = false;
+  bool marked = false;         // a byte 26 before the comment block (or the record)
+  std::uint64_t textEnd = 0;   // the mark, else where the block or the record begins
+  std::uint64_t recordAt = 0;  // offsets in the file
+  int commentLines = 0;        // lines of the "COMNT" block before the record; 0 for none
+};
+SauceLayout SauceLayoutOf(std::span<const std::uint8_t> tail, std::uint64_t length);
 
 // Byte offsets of the record's fields that outputs change, and of its font name.
 namespace sauce_field {

@@ -1,5 +1,6 @@
 #include "viewer/linux_command_line.h"
 
+#include "document/build_up.h"
 #include "viewer/command_tail.h"
 
 namespace tavix {
@@ -72,6 +73,16 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
         cl.error = "unknown dialect '" + Shown(name) + "' (" + DialectNames() + ")";
         return cl;
       }
+      if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
+        const std::string value = a == "--baud" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
+        if (const std::optional<int> baud = BaudNamed(value)) {
+          cl.baud = *baud;
+          continue;
+        }
+        cl.action = LinuxCommandLine::kUsageError;
+        cl.error = "--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'";
+        return cl;
+      }
       if (a == "--")
         optionsDone = true;
       else if (a == "-h" || a == "--help")
@@ -80,6 +91,8 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
         if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
       } else if (a == "--no-mouse")
         cl.noMouse = true;
+      else if (a == "--no-sauce-hints")
+        cl.sauceHints = false;
       else if (a == "-m" || a == "--mono")
         option = "/M";
       else {
@@ -113,16 +126,23 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
 }
 
 std::string UsageText() {
-  return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [FILESPEC] [/M]\n"
+  return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [--baud=N]\n"
+         "             [--no-sauce-hints] [FILESPEC] [/M]\n"
          "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] FILE [-o OUT]\n"
          "       tavix --ansi|--ascii|--to=DIALECT FILE... -d DIR [--keep-ext] [--force]\n"
-         "       tavix --cat [-m] [--blink=MODE] [--layout=view] FILE...\n"
+         "       tavix --cat [-m] [--blink=MODE] [--layout=view|--baud=N] FILE...\n"
          "       tavix --info [--json] FILE...\n"
          "       tavix --fix ACTION [--dry-run] FILE...\n"
+         "       tavix --sauce-set FIELD=VALUE... [--dry-run] FILE...\n"
          "       tavix --png|--html [--font FONT] [-m] [--blink=MODE] [SAUCE] FILE\n"
          "             [-o OUT]\n"
          "       tavix --png|--html [--font FONT] [-m] [--blink=MODE] [SAUCE] FILE...\n"
          "             -d DIR [--keep-ext]\n"
+         "       tavix --gif [--baud=N] [--scale N] [--font FONT] [-m] [--blink=MODE]\n"
+         "             [SAUCE] FILE... [-o OUT | -d DIR [--keep-ext]]\n"
+         "       tavix --png [--scale N|--thumbnail W] [--pages] ... FILE -o OUT\n"
+         "       tavix --gallery DIR [--thumbnail W] [--scale N] [--force] [--font FONT]\n"
+         "             [-m] [--blink=MODE] [SAUCE] FILE...\n"
          "View a PCBoard display file in its colours, export it as ANSI or ASCII, in any\n"
          "BBS dialect or as a PNG or HTML picture, and mend its ending. FILESPEC may be a\n"
          "Unix path (gen/welcome), a DOS path (C:\\BBS\\*.PCB) or contain wildcards;\n"
@@ -146,6 +166,8 @@ std::string UsageText() {
          "                   (every byte a glyph); otherwise a file's SAUCE type, else\n"
          "                   its content (a larger file's first 16 MiB), decides; also\n"
          "                   for the modes below\n"
+         "  --baud=N         build each file up on the page as it came over a modem of N\n"
+         "                   bits a second (300 to 115200); any key shows it whole\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -181,44 +203,86 @@ std::string UsageText() {
          "  --cat            draw each FILE as a caller's terminal shows it (macros\n"
          "                   replaced, colours, all its columns, long lines wrapped) as\n"
          "                   UTF-8 with ANSI colours; -m draws in mono; only the first\n"
-         "                   1 MiB of a line is drawn\n"
-         "  --layout=view    with --cat, --png, --html: PCBoard lines as the view lays\n"
-         "                   them out, 79 columns and the overflow mark\n"
+         "                   1 MiB of a line is drawn; with --baud N at the pace a modem\n"
+         "                   of N bits a second brought the FILE's bytes\n"
+         "  --layout=view    with --cat, --png, --gif, --html: PCBoard lines as the view\n"
+         "                   lays them out, 79 columns and the overflow mark\n"
          "  --info           the file information panel's values, one line per FILE:\n"
          "                   path, name, date, time, size, attributes, end-of-file mark,\n"
          "                   CR/LF ending, SAUCE title, author, group, and the line ends\n"
          "                   found (CR LF, LF, CR, mixed or none), the dialect read and\n"
-         "                   why (tab-separated)\n"
+         "                   why, then the rest of a SAUCE record (date, type, width,\n"
+         "                   lines, flags, font, comments) and what is wrong with it\n"
+         "                   (tab-separated, 22 fields)\n"
          "  --json           with --info: one JSON object per line instead, valid UTF-8;\n"
          "                   a byte of a name that is not UTF-8 is written \\udcXX (XX the\n"
          "                   byte), so the name's exact bytes can be read back\n"
          "  --fix ACTION     add-eof, remove-eof, insert-crlf or remove-crlf, each done\n"
          "                   only where the panel would offer it for the file's ending;\n"
          "                   a SAUCE record's end-of-file mark is kept; or crlf, every LF\n"
-         "                   without a CR before it made CR LF; not for -; a file that\n"
+         "                   without a CR before it made CR LF; or sauce, a broken\n"
+         "                   SAUCE record mended where that needs no guess (its 1Ah,\n"
+         "                   its comment count, its FileSize); not for -; a file that\n"
          "                   cannot be written is refused\n"
-         "  -n, --dry-run    with --fix: report what would change, change nothing\n"
+         "  --sauce-set FIELD=VALUE  write or change a FILE's SAUCE record, the text\n"
+         "                   untouched: title, author, group, date (YYYY-MM-DD), width,\n"
+         "                   ice (on, off), letter-spacing (8, 9, none), aspect (legacy,\n"
+         "                   square, none) or font; repeated for several fields\n"
+         "  -n, --dry-run    with --fix, --sauce-set: report what would change, change\n"
+         "                   nothing\n"
          "  --png, --html    picture each FILE with the cells --cat draws: a PNG of 80\n"
          "                   cells by one row a line, each cell a glyph of the console\n"
          "                   font in the VGA colours (blinking cells shown; the FILE is\n"
          "                   read twice), or one HTML page that blinks them; outputs as\n"
          "                   for --ansi (--force too), named .PNG or .HTM with -d; a PNG\n"
          "                   goes to standard output only when that is no terminal\n"
-         "  --font FONT      the --png font: a PSF1 or PSF2 console font or a Unifont .hex\n"
-         "                   file, plain or .gz; by default GNU Unifont (Debian's\n"
-         "                   unifont), which also lends the glyphs a font lacks (said on\n"
-         "                   standard error)\n"
+         "  --gif            an animated GIF of the PNG's pixels: blinking cells shown\n"
+         "                   and hidden at the VGA's rate (looping), else one frame;\n"
+         "                   outputs as for --png, named .GIF with -d; at most 65,535\n"
+         "                   pixels high; not with --thumbnail or --pages\n"
+         "  --baud N         with --gif: the FILE as it came over a modem of N bits a\n"
+         "                   second (300 to 115200), a frame for each 30th of a second\n"
+         "                   that changed it, only what changed (blinking cells in their\n"
+         "                   visible phase); played once, the whole FILE held at the end\n"
+         "  --font FONT      the --png, --gif and --gallery font: a PSF1 or PSF2 console\n"
+         "                   font or a Unifont .hex file, plain or .gz; by default GNU\n"
+         "                   Unifont (Debian's unifont), which also lends the glyphs a\n"
+         "                   font lacks (said on standard error)\n"
+         "  --scale N        with --png, --gif, --gallery: each pixel a block of N by N\n"
+         "                   (1 to 8)\n"
+         "  --thumbnail W    with --png: a picture W pixels wide (1 to 4096), scaled down\n"
+         "                   by averaging in linear light, the height in proportion,\n"
+         "                   after 9-pixel letters and the aspect; never wider than the\n"
+         "                   picture; not with --scale. With --gallery: the width of\n"
+         "                   its thumbnails (232 without it)\n"
+         "  --pages          with --png: a picture taller than 32,767 pixels (which most\n"
+         "                   readers refuse, so it fails without --pages) written as\n"
+         "                   pages, each of whole lines: -o OUT.png as OUT-1.png,\n"
+         "                   OUT-2.png ..., -d DIR as DIR/NAME-1.PNG ...; not to\n"
+         "                   standard output\n"
+         "  --gallery DIR    a static site of the FILEs in DIR, no script, relative links:\n"
+         "                   for each its page (as --html, linking its PNG and a copy of\n"
+         "                   the FILE), its PNG (in pages when tall) and its thumbnail\n"
+         "                   in DIR/files/NAME/; index.html, index-2.html ... list them\n"
+         "                   by name, 200 a page, with dialect and SAUCE title, author\n"
+         "                   and group. Run again, it draws only the FILEs whose bytes\n"
+         "                   changed (DIR/.tavix-gallery keeps their hashes) and drops\n"
+         "                   those not named; a FILE that fails is left out. A folder\n"
+         "                   of other files is refused without --force\n"
          "  -j, --jobs N     share the FILEs among N processes (1 to 256; 1 by default):\n"
          "                   the same outputs, messages, progress and exit status as\n"
          "                   one process gives, in the FILEs' order\n"
          "A FILE's SAUCE record says how it is pictured: iCE colours, 8- or 9-pixel\n"
          "letters, square or legacy pixels and a font (IBM VGA, VGA50, EGA and EGA43, the\n"
          "last three from Debian's console-setup-linux); [SAUCE] options say otherwise:\n"
-         "  --letter-spacing=8|9  with --png: letters 8 or 9 pixels wide (the 9th column\n"
-         "                   repeating the 8th for C0h-DFh, as on a VGA)\n"
-         "  --aspect=square|legacy  with --png: square pixels, or rows stretched as a\n"
-         "                   4:3 screen showed them (1.35 for 9-pixel letters, 1.2 for 8)\n"
-         "  --no-sauce-hints with --cat, --png, --html: draw as if no FILE had a record\n"
+         "  --letter-spacing=8|9  with --png, --gif, --gallery: letters 8 or 9 pixels\n"
+         "                   wide (the 9th column repeating the 8th for C0h-DFh, as on a\n"
+         "                   VGA)\n"
+         "  --aspect=square|legacy  with --png, --gif, --gallery: square pixels, or rows\n"
+         "                   stretched as a 4:3 screen showed them (1.35 for 9-pixel\n"
+         "                   letters, 1.2 for 8)\n"
+         "  --no-sauce-hints draw as if no FILE had a SAUCE record (its width, iCE\n"
+         "                   colours, letters, aspect, font); the view's too\n"
          "Progress shows on standard error when it is a terminal. A failing file gets one\n"
          "line on standard error naming what is wrong; the others are still done, unless\n"
          "standard output failed. A run over several FILEs ends with a line there of how\n"

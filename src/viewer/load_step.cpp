@@ -87,7 +87,9 @@ void Tavix::ShowCounting() {
 
 bool Tavix::LoadStep() {
   HidePointer();
-  const int code = document_.Load(con_.files, state_.openName, Reading{state_.from, today_});
+  Reading reading{state_.from, today_};
+  reading.sauceHints = state_.sauceHints;
+  const int code = document_.Load(con_.files, state_.openName, reading);
   if (code != 0) {
     ShowLoadFailure(code);
     return false;
@@ -125,6 +127,10 @@ bool Tavix::LoadStep() {
     if (TitleText().size() + name.size() + 1 + tag.size() <= 79)
       con_.screen.PrintAt(tag, 1, 80 - static_cast<int>(tag.size()), attrs::kBars, 0, 0);
     WriteColumn();
+  }
+  if (state_.baud != 0) {
+    PlayBack();
+    return true;
   }
   for (std::int64_t n = 1; n <= view_.last; ++n) {
     if (document_.CanvasOf() != nullptr) {

@@ -124,7 +124,7 @@ TEST(BatchDialects, FromDecides) {
         << info.out;
   }
   dir.Write("plain.ans", "\x1b[1;31mRed\x1b[0m and \x1b[44mblue\x1b[0m\r\n");
-  EXPECT_NE(testing::Run({"--info", "plain.ans"}).out.find("\tansi\t4 ANSI sequences, no @X codes\n"),
+  EXPECT_NE(testing::Run({"--info", "plain.ans"}).out.find("\tansi\t4 ANSI sequences, no @X codes\t"),
             std::string::npos);
   const BatchOptions bad = ParseBatchOptions({"--cat", "--from", "klingon", "art.ans"});
   EXPECT_EQ(bad.error.substr(0, 26), "unknown dialect 'klingon' ");
@@ -140,7 +140,7 @@ TEST(BatchDialects, ALargeFileIsTheDialectOfItsFirst16MiB) {
   dir.Write("big", bytes);
   const auto info = testing::Run({"--info", "big"});
   EXPECT_NE(info.out.find("\tpcboard\t"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find(" in its first 16 MiB\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(" in its first 16 MiB\t"), std::string::npos) << info.out;
   const auto cat = testing::Run({"--cat", "big"});
   ASSERT_EQ(cat.status, 0) << cat.err;
   EXPECT_NE(cat.out.rfind("|07|14|20pipe"), std::string::npos);

@@ -145,7 +145,7 @@ TEST(BatchSauce, TheRecordStaysWholeAndLast) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
   const auto run = testing::Run({"--info", "art.pcb"});
   EXPECT_NE(run.out.find(
-                "\tA\tYes\tYes\tTitle \xE2\x86\x92\xE2\x99\xAA\xE2\x97\x99\tAuthor\tGroup\tCR LF\tpcboard\tno codes\n"),
+                "\tA\tYes\tYes\tTitle \xE2\x86\x92\xE2\x99\xAA\xE2\x97\x99\tAuthor\tGroup\tCR LF\tpcboard\tno codes\t"),
             std::string::npos)
       << run.out;
 }

@@ -120,10 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                       JobsCase{"ToPipe", {"--to", "pipe", "-d", "out"}},
                       JobsCase{"ToPcboardLossy", {"--to", "pcboard", "--lossy", "-d", "out", "--force"}},
                       JobsCase{"Png", {"--png", "--font", "FONT", "-d", "out"}},
+                      JobsCase{"PngScaled", {"--png", "--font", "FONT", "--scale", "2", "-d", "out", "--force"}},
+                      JobsCase{"PngThumbnail", {"--png", "--font", "FONT", "--thumbnail", "100", "-d", "out"}},
+                      JobsCase{"PngPages", {"--png", "--font", "FONT", "--pages", "-d", "out"}},
+                      JobsCase{"Gif", {"--gif", "--font", "FONT", "--scale", "2", "-d", "out"}},
                       JobsCase{"Html", {"--html", "-d", "out"}}, JobsCase{"Cat", {"--cat"}},
                       JobsCase{"CatMono", {"--cat", "-m", "--blink=ice"}}, JobsCase{"Info", {"--info"}},
                       JobsCase{"InfoJson", {"--info", "--json"}}, JobsCase{"FixInsert", {"--fix", "insert-crlf"}},
-                      JobsCase{"FixLoneLfs", {"--fix", "crlf"}}, JobsCase{"FixDryRun", {"--fix", "add-eof", "-n"}}),
+                      JobsCase{"FixLoneLfs", {"--fix", "crlf"}}, JobsCase{"FixSauce", {"--fix", "sauce"}},
+                      JobsCase{"SauceSet", {"--sauce-set", "title=Jobs"}},
+                      JobsCase{"FixDryRun", {"--fix", "add-eof", "-n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Standard input among the files is read by the run itself, in its turn.

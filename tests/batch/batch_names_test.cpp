@@ -40,7 +40,7 @@ TEST(BatchNames, InfoAndFixWriteNoByteOfANameRaw) {
     const auto info = testing::Run({"--info", name, name + ".gone"});
     EXPECT_EQ(info.status, 1);
     EXPECT_EQ(TerminalProblems(info.out, U"\t\n"), "");
-    EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\t'), 13) << ::testing::PrintToString(info.out);
+    EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\t'), 21) << ::testing::PrintToString(info.out);
     EXPECT_EQ(TerminalProblems(info.err, U"\n"), "");
     EXPECT_NE(info.err.find("File not found"), std::string::npos) << ::testing::PrintToString(name);
 

@@ -70,40 +70,45 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ForceWithoutDestination", {"--ansi", "a", "--force"}, "--force needs -o or -d"},
         UsageCase{"DestinationForCat",
                   {"--cat", "a", "-o", "c"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"JsonWithoutInfo", {"--cat", "a", "--json"}, "--json goes with --info"},
         UsageCase{"DryRunWithoutFix", {"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
         UsageCase{"UnknownRepair",
                   {"--fix", "mend", "a"},
-                  "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf)"},
+                  "unknown repair 'mend' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf, sauce)"},
         UsageCase{"FixWithoutValue", {"a", "--fix"}, "--fix needs a value"},
         UsageCase{"EmptyOutputName", {"--ansi", "a", "-o", ""}, "-o needs a value"},
         UsageCase{"ValueForAFlag", {"--ansi=1", "a"}, "option '--ansi' takes no value"},
         UsageCase{"UnknownOption", {"--cat", "--colour", "a"}, "unknown option '--colour'"},
         UsageCase{
             "UnknownBlinkMode", {"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
-        UsageCase{"BlinkWithoutCat", {"--ansi", "--blink", "ice", "a"}, "--blink goes with --cat, --png or --html"},
+        UsageCase{"BlinkWithoutCat",
+                  {"--ansi", "--blink", "ice", "a"},
+                  "--blink goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{
             "FixOfStandardInput", {"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
         UsageCase{"FixWithOutput",
                   {"--fix", "add-eof", "a", "-o", "-"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"InfoWithOutputFile",
                   {"--info", "a", "-o", "b"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"DirectoryForStandardInput",
                   {"--ansi", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"},
         UsageCase{"SeveralPicturesWithoutDir", {"--png", "a", "b"}, "several FILEs need -d DIR"},
-        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png"},
+        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png, --gif or --gallery"},
         UsageCase{"FontWithoutValue", {"--png", "--font"}, "--font needs a value"},
         UsageCase{"UnknownLetterSpacing", {"--png", "--letter-spacing=10", "a"}, "unknown letter spacing '10' (8, 9)"},
-        UsageCase{"LetterSpacingWithoutPng", {"--html", "--letter-spacing=9", "a"}, "--letter-spacing goes with --png"},
+        UsageCase{"LetterSpacingWithoutPng",
+                  {"--html", "--letter-spacing=9", "a"},
+                  "--letter-spacing goes with --png, --gif or --gallery"},
         UsageCase{"UnknownAspect", {"--png", "--aspect", "wide", "a"}, "unknown aspect 'wide' (square, legacy)"},
-        UsageCase{"AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png"},
+        UsageCase{
+            "AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png, --gif or --gallery"},
         UsageCase{"NoSauceHintsWithInfo",
                   {"--info", "--no-sauce-hints", "a"},
-                  "--no-sauce-hints goes with --cat, --png or --html"},
+                  "--no-sauce-hints goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{"NoSauceHintsTakesNoValue",
                   {"--png", "--no-sauce-hints=1", "a"},
                   "option '--no-sauce-hints' takes no value"},
@@ -111,9 +116,51 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyJobs", {"--cat", "--jobs=257", "a"}, "--jobs takes a number of processes from 1 to 256"},
         UsageCase{"JobsOfNoNumber", {"--cat", "-j", "all", "a"}, "-j takes a number of processes from 1 to 256"},
         UsageCase{"JobsWithoutValue", {"--cat", "a", "-j"}, "-j needs a value"},
+        UsageCase{"ScaleOutOfRange", {"--png", "--scale=9", "a", "-o", "b"}, "unknown scale '9' (1 to 8)"},
+        UsageCase{"ScaleNotANumber", {"--png", "--scale", "2x", "a", "-o", "b"}, "unknown scale '2x' (1 to 8)"},
+        UsageCase{"ThumbnailOfNoWidth",
+                  {"--png", "--thumbnail=0", "a", "-o", "b"},
+                  "unknown thumbnail width '0' (1 to 4096 pixels)"},
+        UsageCase{"ScaleWithoutPng", {"--html", "--scale=2", "a"}, "--scale goes with --png, --gif or --gallery"},
+        UsageCase{"ScaledThumbnail",
+                  {"--png", "--scale=2", "--thumbnail=100", "a", "-o", "b"},
+                  "--scale and --thumbnail exclude each other (a thumbnail is scaled down from the picture's own "
+                  "size)"},
+        UsageCase{"PagesToStandardOutput",
+                  {"--png", "--pages", "a", "-o", "-"},
+                  "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR"},
+        UsageCase{"PagesWithoutOutput",
+                  {"--png", "--pages", "a"},
+                  "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR"},
+        UsageCase{"PagesOfHtml", {"--html", "--pages", "a", "-o", "b"}, "--pages goes with --png"},
+        UsageCase{
+            "GalleryWithOutput", {"--gallery", "site", "a", "-o", "b"}, "--gallery writes into its DIR; no -o or -d"},
+        UsageCase{"GalleryOfStandardInput",
+                  {"--gallery=site", "-"},
+                  "--gallery pictures named files, not standard input (-)"},
+        UsageCase{"GalleryAndAnotherMode", {"--gallery", "site", "--png", "a"}, "only one mode at a time"},
         UsageCase{"DirectoryForAPictureOfStandardInput",
                   {"--png", "-", "-d", "d"},
-                  "-d names each output after its input, and standard input (-) has no name; use -o"}),
+                  "-d names each output after its input, and standard input (-) has no name; use -o"},
+        UsageCase{
+            "BaudTooSlow", {"--gif", "--baud", "299", "a"}, "--baud takes 300 to 115200 bits a second, not '299'"},
+        UsageCase{
+            "BaudTooFast", {"--gif", "--baud=115201", "a"}, "--baud takes 300 to 115200 bits a second, not '115201'"},
+        UsageCase{
+            "BaudNotANumber", {"--cat", "--baud", "fast", "a"}, "--baud takes 300 to 115200 bits a second, not 'fast'"},
+        UsageCase{"BaudWithoutValue", {"--gif", "a", "--baud"}, "--baud needs a value"},
+        UsageCase{"BaudWithPng", {"--png", "--baud", "2400", "a"}, "--baud goes with --gif or --cat"},
+        UsageCase{"BaudInTheViewsLayout",
+                  {"--cat", "--baud", "2400", "--layout=view", "a"},
+                  "--baud plays a file as a caller's terminal showed it, not with --layout=view"},
+        UsageCase{"GifAndPng", {"--gif", "--png", "a"}, "only one mode at a time"},
+        UsageCase{"GifThumbnail",
+                  {"--gif", "--thumbnail=100", "a", "-o", "b"},
+                  "--thumbnail makes a PNG; not with --gif (use --png --thumbnail)"},
+        UsageCase{"GifPages",
+                  {"--gif", "--pages", "a", "-o", "b"},
+                  "--pages splits a PNG; a GIF is one picture, at most 65,535 pixels high"},
+        UsageCase{"GalleryOfGifs", {"--gallery", "site", "--gif", "a"}, "only one mode at a time"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
@@ -159,6 +206,20 @@ TEST(BatchOptions, PicturesTakeOverridesOfTheRecord) {
             BatchOptions::kLegacy);
   EXPECT_EQ(ParseBatchOptions({"--png", "--letter-spacing=8", "a"}).letterSpacing, 8);
   EXPECT_EQ(ParseBatchOptions({"--cat", "--no-sauce-hints", "a"}).error, "");
+}
+
+TEST(BatchOptions, SizesAndTheGallery) {
+  BatchOptions o = ParseBatchOptions({"--png", "--scale", "3", "--pages", "a", "-d", "out"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.pages);
+  o = ParseBatchOptions({"--gallery", "site", "--thumbnail=100", "--scale=2", "--force", "a", "b"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kGallery);
+  EXPECT_EQ(o.gallery, "site");
+  EXPECT_EQ(o.thumbnail, 100);
+  EXPECT_EQ(o.files, (Args{"a", "b"}));
+  EXPECT_TRUE(WantsBatch({"--gallery=site", "a"}));
 }
 
 TEST(BatchOptions, BlinkModesForCat) {

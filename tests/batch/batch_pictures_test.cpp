@@ -276,7 +276,7 @@ TEST_F(BatchPictures, WithoutAnOutputTheyGoToStandardOutput) {
 // Standard input: a pipe is kept in an unnamed spool file for the PNG's second read, and
 // nothing of it is left; a file given as standard input is read twice in place.
 TEST_F(BatchPictures, StandardInputIsTheFileDash) {
-  const std::string doc = "@X1Efrom a pipe\r\n" + std::string(300'000, 'x') + "\r\nend\r\n";
+  const std::string doc = "@X1Efrom a pipe\r\n" + std::string(100'000, 'x') + "\r\nend\r\n";
   dir.Write("doc", doc);
   dir.MakeDir("spool");
   const SeenRows cells = CatCells("doc", BlinkMode::kTerminal);
@@ -448,6 +448,16 @@ TEST(BatchPictureRuns, AnInterruptedRunLeavesNothingBehind) {
   std::string doc;
   for (int i = 0; i < 40'000; ++i) doc += "@X1Fline " + std::to_string(i) + "\r\n";
   dir.Write("work/doc", doc);
+  // For the PNG, as many lines as one picture takes, each cell in colours of its own, so that
+  // the picture is large and leaves in many blocks.
+  std::string colourful;
+  for (int i = 0; i < 2000; ++i) {
+    for (int c = 0; c < 79; ++c)
+      colourful +=
+          "@X" + Hex((i * 7 + c * 13) % 16) + Hex((i + c * 5) % 16) + static_cast<char>(33 + (i * 31 + c * 17) % 94);
+    colourful += "\r\n";
+  }
+  dir.Write("work/colourful", colourful);
   const std::string font = WriteTestFont(dir);
   for (const char* mode : {"--png", "--html"}) {
     const pid_t child = testing::ForkTied();
@@ -468,7 +478,7 @@ TEST(BatchPictureRuns, AnInterruptedRunLeavesNothingBehind) {
       BatchStreams streams;
       streams.out = streams.err = ::open("log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
       std::vector<std::string> args = {mode, "work/doc", "-o", "work/picture"};
-      if (std::string(mode) == "--png") args.insert(args.begin() + 1, {"--font", font});
+      if (std::string(mode) == "--png") args = {mode, "--font", font, "work/colourful", "-o", "work/picture"};
       RunBatch(ParseBatchOptions(args), dos, streams);
       ::_exit(0);
     }
@@ -479,7 +489,8 @@ TEST(BatchPictureRuns, AnInterruptedRunLeavesNothingBehind) {
         [] {
           std::error_code ec;
           for (const auto& entry : std::filesystem::directory_iterator("work", ec))
-            if (entry.path().filename() != "doc" && entry.file_size(ec) > 0) return true;
+            if (entry.path().filename() != "doc" && entry.path().filename() != "colourful" && entry.file_size(ec) > 0)
+              return true;
           return false;
         },
         [] { return testing::Listing("work") + "; log: " + Slurp("log"); }))
@@ -489,7 +500,7 @@ TEST(BatchPictureRuns, AnInterruptedRunLeavesNothingBehind) {
     ASSERT_TRUE(testing::WaitChild(child, status));
     reaper.pid = 0;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << mode << " status " << status;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("work"), {}), 1) << mode;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("work"), {}), 2) << mode;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "batch/batch_test_support.h"
+#include "support/json_reader.h"
+#include "support/sauce_fixture.h"
 
 namespace tavix {
 namespace {
@@ -96,7 +98,9 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   EXPECT_NE(first.find("\t140\tA\tYes\tYes\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup"), std::string::npos)
       << first;
   EXPECT_EQ(second.substr(0, 21), "plain file\tplain file") << second;
-  EXPECT_NE(second.find("\t11\tA\tYes\tYes\t\t\t\tCR LF\tpcboard\tno codes\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("\t11\tA\tYes\tYes\t\t\t\tCR LF\tpcboard\tno codes" + std::string(8, '\t') + "\n"),
+            std::string::npos)
+      << second;
 
   run = testing::Run({"--info", "--json", "sauced.pcb", "plain file"});
   EXPECT_EQ(run.status, 0);
@@ -104,7 +108,7 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
                 "\"size\":140,\"size_text\":\"140\",\"attributes\":\"A\",\"eof\":true,\"crlf\":true,"
                 "\"line_ends\":\"CR LF\",\"lf_lines\":false,\"dialect\":\"pcboard\",\"dialect_reason\":\"1 @X code\","
                 "\"sauce\":{\"title\":\"Title \\\"quoted\\\"\xE2\x98\xBA\",\"author\":\"Author\xCE\x98\","
-                "\"group\":\"Group\"}}\n"),
+                "\"group\":\"Group\",\"version\":\"00\","),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("{\"file\":\"plain file\",\"name\":\"plain file\""), std::string::npos);
@@ -114,13 +118,71 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
       std::string::npos);
 }
 
-TEST(BatchInfo, ASauceRecordWithoutTheMarkBeforeItIsNotOne) {
+// A record without its mark is read all the same, and the text ends before it.
+TEST(BatchInfo, ASauceRecordWithoutTheMarkBeforeItIsStillOne) {
   TempDir dir;
   std::string f = SaucedFile();
-  f[11] = 'x';
+  f.erase(11, 1);
   dir.Write("doc", f);
   const auto run = testing::Run({"--info", "doc"});
-  EXPECT_NE(run.out.find("\tNo\tNo\t\t\t\tCR LF\tpcboard\t1 @X code\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\tNo\tYes\tTitle \"quoted\"\xE2\x98\xBA\tAuthor\xCE\x98\tGroup\tCR LF\tpcboard\t1 @X code"),
+            std::string::npos)
+      << run.out;
+}
+
+// Every field of a record, and what is wrong with it, in both forms; the text before it stays
+// the text.
+TEST(BatchInfo, ShowsEveryFieldOfTheRecordAndWhatIsWrongWithIt) {
+  TempDir dir;
+  std::string tail = testing::SauceTail(2).substr(1);  // no mark
+  const std::size_t r = tail.size() - 128;
+  tail[r + 94] = 1, tail[r + 95] = 1, tail[r + 96] = 80, tail[r + 98] = 25;  // ANSi, 80x25
+  tail[r + 90] = 9;                                                          // FileSize 9
+  tail[r + 105] = 1 | 2 << 1;                                                // iCE, 9 pixels
+  std::string("IBM VGA").copy(&tail[r + 106], 7);
+  dir.Write("art.ans", "\x1b[31mart\r\n" + tail);
+  const auto run = testing::Run({"--info", "art.ans"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string glyphs = "\xE2\x99\xAA\xE2\x97\x99";  // CR LF in a field of code page 437
+  EXPECT_NE(run.out.find("\tNo\tYes\tTitle \xE2\x86\x92" + glyphs +
+                         "\tAuthor\tGroup\tCR LF\tansi\tSAUCE 1/1\t19940317\tCharacter/ANSi\t80\t25\t"
+                         "iCE colours, 9-pixel letters\tIBM VGA\tcomment" +
+                         glyphs + " | comment" + glyphs +
+                         "\t"
+                         "no 1Ah before it; FileSize says 9 bytes; the text has 10\n"),
+            std::string::npos)
+      << run.out;
+  const auto json = testing::Run({"--info", "--json", "art.ans"});
+  const auto values = testing::JsonReader::Object(json.out.substr(0, json.out.size() - 1));
+  ASSERT_TRUE(values.has_value()) << json.out;
+  const std::map<std::string, std::string> want = {{"eof", "false"},
+                                                   {"sauce.version", "00"},
+                                                   {"sauce.date", "19940317"},
+                                                   {"sauce.type", "Character/ANSi"},
+                                                   {"sauce.data_type", "1"},
+                                                   {"sauce.file_type", "1"},
+                                                   {"sauce.width", "80"},
+                                                   {"sauce.lines", "25"},
+                                                   {"sauce.tflags", "5"},
+                                                   {"sauce.flags", "[2]"},
+                                                   {"sauce.flags.1", "9-pixel letters"},
+                                                   {"sauce.font", "IBM VGA"},
+                                                   {"sauce.comments", "[2]"},
+                                                   {"sauce.comments.0", "comment" + glyphs},
+                                                   {"sauce.file_size", "9"},
+                                                   {"sauce.problems", "[2]"},
+                                                   {"sauce.problems.0", "no 1Ah before it"}};
+  for (const auto& [path, value] : want) EXPECT_EQ(values->at(path), value) << path;
+  EXPECT_EQ(values->at("sauce.font_drawn"), "true");
+
+  // A font the pictures cannot draw in is said to give way to the default.
+  std::string("Amiga Topaz 1").copy(&tail[r + 106], 13);
+  dir.Write("amiga.ans", "art\r\n" + tail);
+  EXPECT_NE(
+      testing::Run({"--info", "amiga.ans"}).out.find("\tAmiga Topaz 1 (not here: pictured in the default font)\t"),
+      std::string::npos);
+  const auto amiga = testing::Run({"--info", "--json", "amiga.ans"});
+  EXPECT_NE(amiga.out.find("\"font\":\"Amiga Topaz 1\",\"font_drawn\":false"), std::string::npos) << amiga.out;
 }
 
 // Each flag in its own column, in the text form and in JSON alike.
@@ -141,7 +203,7 @@ TEST(BatchInfo, TheEndOfFileAndCrLfFlagsEachInTheirPlace) {
       tab = run.out.find('\t', at);
       fields.push_back(run.out.substr(at, tab - at));
     }
-    ASSERT_EQ(fields.size(), 14u) << run.out;
+    ASSERT_EQ(fields.size(), 22u) << run.out;
     EXPECT_EQ(fields[6], c.eof ? "Yes" : "No");
     EXPECT_EQ(fields[7], c.crLf ? "Yes" : "No");
     run = testing::Run({"--info", "--json", "doc"});

@@ -23,10 +23,11 @@ struct Case {
   std::string_view input;
   std::string_view picture;
   int width = 80;
+  bool lfLines = false;
 };
 
 std::string Decoded(const Case& c, std::size_t split, std::size_t piece = 0) {
-  const std::unique_ptr<Decoder> decoder = MakeDecoder(c.dialect, {c.width, false});
+  const std::unique_ptr<Decoder> decoder = MakeDecoder(c.dialect, {c.width, false, c.lfLines});
   if (piece > 0) {
     for (std::size_t at = 0; at < c.input.size(); at += piece) decoder->Feed(c.input.substr(at, piece));
   } else {
@@ -77,7 +78,8 @@ const Case kAnsiCases[] = {
     {"EraseToTheEndOfTheScreen", kAnsi, "a\r\nb\r\nc\x1b[2;1H\x1b[J", "a|07\n|"},
     {"ExactWidthLineTakesOneRow", kAnsi, "abcd\r\nef", "abcd|07070707\nef|0707", 4},
     {"LongLinesWrap", kAnsi, "abcdef", "abcd|07070707\nef|0707", 4},
-    {"LfStartsANewLine", kAnsi, "ab\ncd", "ab|0707\ncd|0707"},
+    {"LfGoesOneRowDownInItsColumn", kAnsi, "ab\ncd", "ab|0707\n  cd|07070707"},
+    {"LfStartsANewLineInAFileOfLfLines", kAnsi, "ab\ncd", "ab|0707\ncd|0707", 80, true},
     {"CrAloneOverwrites", kAnsi, "abc\rX", "Xbc|070707"},
     {"TabToTheNextMultipleOfEight", kAnsi, "a\tb", "a       b|070707070707070707"},
     {"BackspaceMovesLeft", kAnsi, "ab\x08X", "aX|0707"},
@@ -232,6 +234,8 @@ const Case kAvatarCases[] = {
     {"Moves", kAvt, "\x16\x08\x02\x03X\x16\x03Y\x16\x05\x16\x05Z\x16\x04\x16\x06W", "  ZY|07070707\n  X W|0707070707"},
     {"ClearToTheEndOfTheLine", kAvt, "abcdef\r\x16\x07", "|", 6},
     {"Repeat", kAvt, "\x19\xdb\x05", "\\xDB\\xDB\\xDB\\xDB\\xDB|0707070707"},
+    // 0Ah as a count is no line end, in a file of LF lines too.
+    {"RepeatTenTimesInAFileOfLfLines", kAvt, "\x19-\x0a\nb", "----------|07070707070707070707\nb|07", 80, true},
     {"RepeatNone", kAvt,
      "\x19\xdb\x00"
      "A"sv,
@@ -288,6 +292,17 @@ TEST(PcboardDecoderTest, TakesTheViewsLinesOneAtATime) {
   decoder->Finish();
   // "@X1" at a line's end is @X10; an unfinished sequence ends with its line.
   EXPECT_EQ(Picture(decoder->canvas()), "abcd|07070707\n|\nx|10\ny|10");
+}
+
+// A whole file says how its lines end: LF lines where none ends with CR LF (as after a copy
+// through git), and then each LF starts a new line; in a file of CR LF lines a lone LF goes one
+// row down in its column, as in Avatar art that moves down with it.
+TEST(DecodeTest, AFileOfLfLinesStartsEachLineAfresh) {
+  for (const Dialect d : {Dialect::kAnsi, Dialect::kAvatar, Dialect::kPipe, Dialect::kCtrlA, Dialect::kWildcat}) {
+    SCOPED_TRACE(InfoOf(d).name);
+    EXPECT_EQ(Picture(Decode(d, "ab\ncd\n").canvas), "ab|0707\ncd|0707");
+    EXPECT_EQ(Picture(Decode(d, "ab\ncd\r\ne\r\n").canvas), "ab|0707\n  cd|07070707\ne|07");
+  }
 }
 
 TEST(AnsiDecoderTest, TheIceSwitchAndSauceFlagGoToTheCanvas) {

@@ -21,7 +21,7 @@ TEST(Pipes, DashReadsStandardInputAndDashOWritesStandardOutput) {
       {{"--ansi", "-"}, "\x1b[1;37;44mHi\r\n\x1b[1;33;41mthere\r\n\r\n"},
       {{"--ascii", "-o", "-", "-"}, "Hi\r\nthere\r\n\r\n"},
       {{"--cat", "-", "-o", "-"}, "\x1b[0;97;44mHi\x1b[0m\n\x1b[0;93;41mthere\x1b[0m\n\n\x1b[0m"},
-      {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\tCR LF\tpcboard\t2 @X codes\n"},
+      {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\tCR LF\tpcboard\t2 @X codes\t\t\t\t\t\t\t\t\n"},
   };
   for (const Case& c : cases) {
     const auto run = RunPiped(TavixLaunch(dir, c.args), doc);
@@ -54,6 +54,21 @@ TEST(Pipes, AReaderThatHasGone) {
     EXPECT_EQ(Slurp(dir.Path() + "/status"), c.status) << c.trap;
     EXPECT_EQ(Slurp(dir.Path() + "/err"), c.err) << c.trap;
   }
+}
+
+// --cat --baud writes at a modem's pace onto the terminal, and Ctrl-C ends it there and then.
+TEST(Pipes, APacedCatEndsAtCtrlC) {
+  TempDir dir;
+  std::string doc;
+  for (int i = 0; i < 100; ++i) doc += "@X1Fpaced line " + std::to_string(i) + "\r\n";
+  dir.Write("doc", doc);
+  PtyTerminal t(TavixLaunch(dir, {"--cat", "--baud", "300", "doc"}));
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenHas(U"paced line 0"); }, "the first line"));
+  EXPECT_FALSE(t.ScreenHas(U"paced line 9"));  // 300 baud brings a line in about half a second
+  t.Send("\x03");
+  const std::optional<int> status = t.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), -SIGINT);
 }
 
 // A standard stream the caller closed is named, in the batch modes and for --help alike.

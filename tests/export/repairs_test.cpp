@@ -82,6 +82,9 @@ const RepairCase kRepairs[] = {
     {"RemoveCrLfBeforeRecord", 2, "text\r\n" + SauceTail(), "text" + SauceTail()},
     {"RemoveLfCrBeforeRecordAndComments", 2, "text\n\r" + SauceTail(3), "text" + SauceTail(3)},
     {"InsertCrLfBeforeRecordOfNoText", 2, SauceTail(1), "\r\n" + SauceTail(1)},
+    // A record without its mark gets it, and keeps going without it otherwise.
+    {"AddTheMarkARecordLacks", 1, "text" + SauceTail(2).substr(1), "text" + SauceTail(2)},
+    {"InsertCrLfBeforeARecordWithoutMark", 2, "text" + SauceTail().substr(1), "text\r\n" + SauceTail().substr(1)},
 };
 
 void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
@@ -367,7 +370,8 @@ TEST(ReadEndingTest, LengthTextEndAndFlags) {
     EndingFlags flags;
   };
   std::string noMark = "x" + SauceTail(1);
-  noMark[1] = 'y';  // without its mark the record is just bytes
+  noMark[1] = 'y';  // a record without its mark is one all the same, after the text "xy"
+  const std::string noMarkCrLf = "x\r\n" + SauceTail().substr(1);
   std::string miscounted = "x\r\n" + SauceTail();
   miscounted[miscounted.size() - 128 + 104] = 5;  // no comment block where the count says: the mark is still found
   const Case cases[] = {
@@ -389,7 +393,8 @@ TEST(ReadEndingTest, LengthTextEndAndFlags) {
       {"t\n\r" + SauceTail(255), 3, {true, true, true}},
       {"a" + SauceTail(), 1, {true, false, true}},
       {SauceTail(), 0, {true, false, true}},
-      {noMark, static_cast<std::int64_t>(noMark.size()) - 1, {true, false}},
+      {noMark, 2, {false, false, true}},
+      {noMarkCrLf, 3, {false, true, true}},
       {miscounted, 3, {true, true, true}},
       {SauceTail().substr(1), 127, {true, false}},
   };

@@ -8,6 +8,7 @@
 #include "picture/cell_fixtures.h"
 #include "picture/test_fonts.h"
 #include "support/case_name.h"
+#include "support/picture_compare.h"
 #include "support/temp_dir.h"
 
 namespace tavix {
@@ -167,6 +168,108 @@ TEST(PngPicture, ATallDocumentIsOneTallPicture) {
   for (std::uint32_t y = 0; y < 16; ++y) expected.push_back((kLines - 1) * 16 + y);
   EXPECT_EQ(lit, expected);
   EXPECT_EQ(PngPicture::MostLines(font), 0x7FFFFFFFu / 16);
+}
+
+// Scaled, each pixel is a block of the unscaled picture's; as a thumbnail, each pixel the
+// average of the area it covers, in linear light. Both after the 9th column and the stretch.
+struct SizeCase {
+  const char* name;
+  int scale;
+  std::uint32_t thumbnail;
+  bool nine, legacy;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PngSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(PngSizes, FollowTheUnscaledPicture) {
+  const SizeCase c = GetParam();
+  TempDir dir;
+  const ConsoleFont font = TestFont(8, 16);
+  const std::vector<CellRow> rows = testing::EveryCodeAndAttribute();
+  PngShape shape = ShapeFor(font, c.nine, c.legacy);
+  ASSERT_TRUE(WritePng("whole.png", font, BlinkMode::kIce, rows, shape));
+  shape.scale = c.scale;
+  shape.thumbnailWidth = c.thumbnail;
+  ASSERT_TRUE(WritePng("sized.png", font, BlinkMode::kIce, rows, shape));
+  testing::RgbImage whole, sized;
+  std::string error;
+  ASSERT_TRUE(testing::ReadPngImage("whole.png", whole, error)) << error;
+  ASSERT_TRUE(testing::ReadPngImage("sized.png", sized, error)) << error;
+  const PngPicture::Size size = PngPicture::SizeOf(font, shape, rows.size());
+  EXPECT_EQ(sized.width, size.width);
+  EXPECT_EQ(sized.height, size.height);
+  if (c.thumbnail == 0 || c.thumbnail >= whole.width) {
+    EXPECT_EQ(testing::ScaledDifferences(whole, sized, static_cast<std::uint32_t>(c.scale)), "");
+  } else {
+    EXPECT_EQ(sized.width, c.thumbnail);
+    EXPECT_EQ(testing::ThumbnailDifferences(whole, sized), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngSizes,
+                         ::testing::Values(SizeCase{"Scale2", 2, 0, false, false},
+                                           SizeCase{"Scale3NineLegacy", 3, 0, true, true},
+                                           SizeCase{"Scale8", 8, 0, false, false},
+                                           SizeCase{"Thumbnail232", 1, 232, false, false},
+                                           SizeCase{"Thumbnail100NineLegacy", 1, 100, true, true},
+                                           SizeCase{"Thumbnail639", 1, 639, false, false},
+                                           SizeCase{"ThumbnailOfOnePixel", 1, 1, false, false},
+                                           SizeCase{"ThumbnailNoNarrower", 1, 640, false, false}),
+                         testing::CaseName());
+
+// Averaged in linear light, black and white pixels side by side are the grey of half the
+// light (188), not the halfway number (128).
+TEST(PngPicture, AThumbnailAveragesInLinearLight) {
+  TempDir dir;
+  const ConsoleFont font = TestFont(8, 16);
+  // White glyphs on black.
+  CellRow row;
+  for (int col = 0; col < CellRow::kCols; ++col) {
+    row.bytes[static_cast<std::size_t>(col) * 2] = 0xDD;
+    row.bytes[static_cast<std::size_t>(col) * 2 + 1] = 0x0F;
+  }
+  std::vector<CellRow> rows(2, row);
+  PngShape shape;
+  shape.thumbnailWidth = 80;
+  ASSERT_TRUE(WritePng("whole.png", font, BlinkMode::kIce, rows));
+  ASSERT_TRUE(WritePng("thumb.png", font, BlinkMode::kIce, rows, shape));
+  testing::RgbImage whole, thumb;
+  std::string error;
+  ASSERT_TRUE(testing::ReadPngImage("whole.png", whole, error)) << error;
+  ASSERT_TRUE(testing::ReadPngImage("thumb.png", thumb, error)) << error;
+  EXPECT_EQ(testing::ThumbnailDifferences(whole, thumb), "");
+  std::uint64_t lit = 0;
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 8; ++x) lit += whole.At(x, y) != 0;
+  ASSERT_GT(lit, 8u);
+  ASSERT_LT(lit, 56u);
+  const double share = static_cast<double>(lit) / 64;
+  EXPECT_EQ(thumb.At(0, 0) & 0xFF, static_cast<std::uint32_t>(std::lround(testing::Srgb(share))));
+  EXPECT_EQ(thumb.height, 4u);
+}
+
+// The same step for a whole frame, as an animation scales it.
+TEST(PixelSteps, ScalePixelsMakesEachPixelABlock) {
+  const std::vector<std::uint8_t> frame = {1, 2, 3, 4, 5, 6};  // 3 across, 2 down
+  const std::vector<std::uint8_t> scaled = ScalePixels(frame, 3, 2);
+  ASSERT_EQ(scaled.size(), 24u);
+  for (std::size_t y = 0; y < 4; ++y)
+    for (std::size_t x = 0; x < 6; ++x) EXPECT_EQ(scaled[y * 6 + x], frame[y / 2 * 3 + x / 2]) << x << "," << y;
+}
+
+TEST(PngPicture, RefusesAScaleOutsideOneToEight) {
+  const ConsoleFont font = TestFont(8, 16);
+  for (const int scale : {0, 9}) {
+    PngShape shape;
+    shape.scale = scale;
+    PngPicture png(
+        font, BlinkMode::kTerminal, 1, [](std::string_view) { return true; }, CellRow::kCols, shape);
+    EXPECT_FALSE(png.Row(testing::EveryCodeAndAttribute().front())) << scale;
+  }
+  PngShape eight;
+  eight.scale = 8;
+  EXPECT_EQ(PngPicture::MostLines(font, eight), 0x7FFFFFFFu / (16 * 8));
 }
 
 TEST(PngPicture, StopsWritingOnceItsOutputFails) {

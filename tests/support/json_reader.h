@@ -8,7 +8,8 @@
 namespace tavix::testing {
 
 // A strict reader for the JSON lines the program writes: one object whose values are strings,
-// numbers, true, false, null or objects. Gives every value by its path ("sauce.title"),
+// numbers, true, false, null, objects or arrays. Gives every value by its path ("sauce.title",
+// "sauce.flags.0"; an array's own path gives its length as "[N]"),
 // strings as the bytes they stand for: \udcXX alone is the byte XX, any other character its
 // UTF-8. None when the text is not valid JSON or holds a lone surrogate of any other kind.
 class JsonReader {
@@ -50,22 +51,37 @@ class JsonReader {
       std::string key;
       Space();
       if (!ReadString(key) || !Take(':')) return false;
-      const std::string path = prefix + key;
-      Space();
-      if (at_ < text_.size() && text_[at_] == '{') {
-        if (!ReadObject(path + ".", values)) return false;
-        values[path] = "{}";
-        continue;
-      }
-      std::string value;
-      if (at_ < text_.size() && text_[at_] == '"') {
-        if (!ReadString(value)) return false;
-      } else if (!ReadWord(value)) {
-        return false;
-      }
-      values[path] = value;
+      if (!ReadValue(prefix + key, values)) return false;
     } while (Take(','));
     return Take('}');
+  }
+  bool ReadValue(const std::string& path, std::map<std::string, std::string>& values) {
+    Space();
+    if (at_ < text_.size() && text_[at_] == '{') {
+      if (!ReadObject(path + ".", values)) return false;
+      values[path] = "{}";
+      return true;
+    }
+    if (at_ < text_.size() && text_[at_] == '[') {
+      ++at_;
+      std::size_t n = 0;
+      if (!Take(']')) {
+        do {
+          if (!ReadValue(path + "." + std::to_string(n++), values)) return false;
+        } while (Take(','));
+        if (!Take(']')) return false;
+      }
+      values[path] = "[" + std::to_string(n) + "]";
+      return true;
+    }
+    std::string value;
+    if (at_ < text_.size() && text_[at_] == '"') {
+      if (!ReadString(value)) return false;
+    } else if (!ReadWord(value)) {
+      return false;
+    }
+    values[path] = value;
+    return true;
   }
   bool ReadWord(std::string& out) {
     for (std::string_view word : {"true", "false", "null"})

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csetjmp>
 #include <cstdint>
@@ -67,10 +68,19 @@ struct PixelLayout {
   std::uint64_t num = 1, den = 1;
 };
 
-// What differs between the PNG at `path` and `rows` drawn in a font of `width` x `height`
-// cells whose glyphs `pixel` gives (code, x, y), `columns` cells across: the size, and each
-// pixel against its cell's foreground or background; cells past a row's end are all black.
-// Empty when none.
+// Rows of 8-bit RGB pixels, the size first, then each row in turn to `row`; false, with
+// `error`, when they cannot be read.
+using PixelRow = std::function<void(std::uint32_t y, const std::uint8_t* rgb)>;
+using PixelRows = std::function<bool(PngSize& size, const PixelRow& row, std::string& error)>;
+
+// What differs between the pixels `read` gives and `rows` drawn in a font of `width` x
+// `height` cells whose glyphs `pixel` gives (code, x, y), `columns` cells across: the size,
+// and each pixel against its cell's foreground or background; cells past a row's end are all
+// black. Empty when none.
+inline std::string PixelDifferences(const PixelRows& read, const SeenRows& rows, int width, int height,
+                                    const std::function<bool(std::uint8_t code, int x, int y)>& pixel, int columns = 80,
+                                    PixelLayout layout = {});
+// The same for the PNG at `path`.
 inline std::string PngDifferences(const std::filesystem::path& path, const SeenRows& rows, int width, int height,
                                   const std::function<bool(std::uint8_t code, int x, int y)>& pixel, int columns = 80,
                                   PixelLayout layout = {});
@@ -200,6 +210,22 @@ inline int RunQuietly(const std::vector<std::string>& argv, const std::filesyste
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A file's path as a file: URL.
+inline std::string FileUrl(const std::filesystem::path& path) {
+  std::string url = "file://";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      url += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      url += hex;
+    }
+  }
+  return url;
+}
+
 inline std::string ChromiumPath() {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
@@ -290,6 +316,14 @@ inline bool ReadPngRows(const std::filesystem::path& path, PngSize& size,
 inline std::string PngDifferences(const std::filesystem::path& path, const SeenRows& rows, int width, int height,
                                   const std::function<bool(std::uint8_t, int, int)>& pixel, int columns,
                                   PixelLayout layout) {
+  return PixelDifferences(
+      [&](PngSize& size, const PixelRow& row, std::string& error) { return ReadPngRows(path, size, row, error); }, rows,
+      width, height, pixel, columns, layout);
+}
+
+inline std::string PixelDifferences(const PixelRows& read, const SeenRows& rows, int width, int height,
+                                    const std::function<bool(std::uint8_t, int, int)>& pixel, int columns,
+                                    PixelLayout layout) {
   PngSize size;
   std::string differences;
   int shown = 0;
@@ -298,8 +332,8 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
   };
   const int cellWidth = width + (layout.ninth ? 1 : 0);
   std::string error;
-  const bool read = ReadPngRows(
-      path, size,
+  const bool done = read(
+      size,
       [&](std::uint32_t y, const std::uint8_t* rgb) {
         const std::uint64_t glyphRow = y * layout.den / layout.num;
         const std::size_t line = glyphRow / static_cast<std::uint32_t>(height);
@@ -327,7 +361,7 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
         }
       },
       error);
-  if (!read) return error;
+  if (!done) return error;
   const std::uint32_t wantWidth = static_cast<std::uint32_t>(columns) * static_cast<std::uint32_t>(cellWidth);
   const std::uint64_t glyphRows = rows.size() * static_cast<std::uint64_t>(height);
   const auto wantHeight = static_cast<std::uint32_t>((2 * glyphRows * layout.num + layout.den) / (2 * layout.den));
@@ -342,19 +376,11 @@ inline std::string BrowserMissing() {
   return ChromiumPath().empty() ? "no chromium here (scripts/setup-deps installs it)" : "";
 }
 
-inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
-                                                 const std::filesystem::path& workDir, std::string& layout,
-                                                 std::string& why) {
-  why = BrowserMissing();
-  if (!why.empty()) return std::nullopt;
-  const std::filesystem::path home = workDir / "browser";
-  std::filesystem::create_directories(home);
-  std::string html = ReadFile(page);
-  const std::size_t body = html.rfind("</body>");
-  if (body == std::string::npos) return why = "the page has no </body>", std::nullopt;
-  html.insert(body, kPageReader);
-  const std::filesystem::path read = home / "read.html";
-  std::ofstream(read, std::ios::binary) << html;
+// Loads `page` in headless Chromium from the file system, and gives its DOM once loaded,
+// in `dom`, and where the element that `open` begins lies in it, to its "</pre>": false, with
+// `why`, when there is no such element. Chromium's home is `home`.
+inline bool DumpDom(const std::filesystem::path& page, const std::filesystem::path& home, const std::string& open,
+                    std::string& dom, std::size_t& from, std::size_t& to, std::string& why) {
   std::vector<std::string> argv = {ChromiumPath(),
                                    "--headless",
                                    "--disable-gpu",
@@ -366,16 +392,41 @@ inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& pa
                                    "--disable-crash-reporter",
                                    "--user-data-dir=" + (home / "profile").string(),
                                    "--dump-dom",
-                                   "file://" + std::filesystem::absolute(read).string()};
+                                   FileUrl(page)};
   if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
   const int status = RunQuietly(argv, home, home / "dom.html", home / "chromium.log", std::chrono::seconds(40));
-  const std::string dom = ReadFile(home / "dom.html");
+  dom = ReadFile(home / "dom.html");
+  from = dom.find(open);
+  to = dom.find("</pre>", from);
+  if (status == 0 && from != std::string::npos && to != std::string::npos) return true;
+  why = "chromium gave no reading (status " + std::to_string(status) + "): " + ReadFile(home / "chromium.log");
+  return false;
+}
+
+// Writes `page` to `copy` with `script` at the end of its body, after making Chromium's
+// home `home`: false, with `why`, where there is no browser or no body.
+inline bool CopyWithScript(const std::filesystem::path& page, std::string_view script,
+                           const std::filesystem::path& home, const std::filesystem::path& copy, std::string& why) {
+  why = BrowserMissing();
+  if (!why.empty()) return false;
+  std::filesystem::create_directories(home);
+  std::string html = ReadFile(page);
+  const std::size_t body = html.rfind("</body>");
+  if (body == std::string::npos) return why = "the page has no </body>", false;
+  html.insert(body, script);
+  std::ofstream(copy, std::ios::binary) << html;
+  return true;
+}
+
+inline std::optional<SeenRows> ReadPageInBrowser(const std::filesystem::path& page,
+                                                 const std::filesystem::path& workDir, std::string& layout,
+                                                 std::string& why) {
+  const std::filesystem::path home = workDir / "browser", read = home / "read.html";
+  if (!CopyWithScript(page, kPageReader, home, read, why)) return std::nullopt;
+  std::string dom;
   const std::string open = "<pre id=\"tavix-read\">";
-  const std::size_t from = dom.find(open), to = dom.find("</pre>", from);
-  if (status != 0 || from == std::string::npos || to == std::string::npos) {
-    why = "chromium gave no reading (status " + std::to_string(status) + "): " + ReadFile(home / "chromium.log");
-    return std::nullopt;
-  }
+  std::size_t from = 0, to = 0;
+  if (!DumpDom(read, home, open, dom, from, to, why)) return std::nullopt;
   std::stringstream lines(dom.substr(from + open.size(), to - from - open.size()));
   SeenRows rows;
   layout.clear();

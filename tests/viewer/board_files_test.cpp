@@ -171,6 +171,31 @@ TEST_F(BoardFilesTest, AFileInIceColoursTurnsBlinkOffWhileItIsViewed) {
   Run("ICE.ANS");
 }
 
+// A record's iCE flag turns blink off as the file's own switch does, unless its hints are
+// ignored.
+TEST_F(BoardFilesTest, TheRecordsIceFlagTurnsBlinkOffUnlessItsHintsAreIgnored) {
+  std::string tail = testing::SauceTail();
+  const std::size_t at = tail.size() - 128;
+  tail[at + 94] = tail[at + 95] = 1;  // ANSi
+  tail[at + 105] = 1;                 // iCE
+  dir.Write("ICE.ANS", "\x1b[5;44mice\r\n" + tail);
+  backend.Then([&](Machine& m) { EXPECT_FALSE(m.Blink()); });
+  backend.Char('x');
+  Run("ICE.ANS");
+}
+
+TEST_F(BoardFilesTest, WithoutSauceHintsTheRecordSaysNothing) {
+  std::string tail = testing::SauceTail();
+  const std::size_t at = tail.size() - 128;
+  tail[at + 94] = tail[at + 95] = 1;
+  tail[at + 105] = 1;
+  dir.Write("ICE.ANS", "\x1b[5;44mice\r\n" + tail);
+  program.State().sauceHints = false;
+  backend.Then([&](Machine& m) { EXPECT_TRUE(m.Blink()); });
+  backend.Char('x');
+  Run("ICE.ANS");
+}
+
 // With --blink given, a file's iCE colours give way to it.
 TEST_F(BoardFilesTest, BlinkGivenOutranksAFilesIceColours) {
   dir.Write("ICE.ANS", "\x1b[?33h\x1b[5;44mice\r\n");

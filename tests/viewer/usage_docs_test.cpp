@@ -52,7 +52,7 @@ TEST(UsageDocs, EveryOptionAndValueOfTheHelpIsInTheManPageAndTheCompletion) {
   for (const std::string& o : options) EXPECT_NE(man.find(o), std::string::npos) << o << " is not in the man page";
   EXPECT_EQ(CompletionList(completion, "options"), options);
 
-  const std::set<std::string> fixes = {"add-eof", "remove-eof", "insert-crlf", "remove-crlf", "crlf"};
+  const std::set<std::string> fixes = {"add-eof", "remove-eof", "insert-crlf", "remove-crlf", "crlf", "sauce"};
   const std::set<std::string> blinks = {"terminal", "soft", "ice"};
   const std::set<std::string> aspects = {"square", "legacy"};
   EXPECT_EQ(CompletionList(completion, "fixes"), fixes);
