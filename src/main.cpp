@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     Console con(machine);
     Tavix program(con);
     program.State().from = cl.from;
+    program.State().baud = cl.baud;
     program.State().fileIce = !cl.blinkGiven;
     program.State().sauceHints = cl.sauceHints;
     const ProgramEnd end = program.Run(cl.tail);

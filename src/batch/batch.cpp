@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 
+#include "batch/batch_jobs.h"
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "dialects/encoder.h"
@@ -21,6 +22,7 @@
 #include "export/export_writer.h"
 #include "export/repairs.h"
 #include "export/xtoansi.h"
+#include "picture/cell_rows.h"
 #include "text/sauce_record.h"
 #include "text/utf8_text.h"
 
@@ -34,6 +36,7 @@ std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode, boo
     case BatchOptions::kTo: return name + std::string(InfoOf(to).extension);
     case BatchOptions::kAnsi: return name + ".ANS";
     case BatchOptions::kPng: return name + ".PNG";
+    case BatchOptions::kGif: return name + ".GIF";
     case BatchOptions::kHtml: return name + ".HTM";
     default: return name + ".ASC";
   }
@@ -234,7 +237,7 @@ std::string OutputPathFor(const Session& s, const Where& in) {
 int OpenOutput(Session& s, const Where& in, Destination& dest) {
   const std::string path = OutputPathFor(s, in);
   if (path.empty()) {
-    dest = {std::make_unique<FdOutput>(s.streams.out), std::string(kStandardOutput)};
+    dest = {std::make_unique<Passing>(s.out), std::string(kStandardOutput)};
     return 0;
   }
   return OpenFileAt(s, path, s.options.force, dest);
@@ -273,29 +276,29 @@ void NoteLeftover(Session& s, const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) place = RealPath(path).value_or(path);
   const std::string left = host::DirPart(place) + TempNameFor(host::BaseName(place), 0);
   if (::lstat(left.c_str(), &st) != 0) return;
-  WriteAll(s.streams.err, std::string(s.streams.errIsTerminal ? "\r\x1b[K" : "") + "tavix: " + PrintableText(left) +
-                              ": left by an interrupted run of tavix, or one still writing it; remove it\n");
+  s.Say("tavix: " + PrintableText(left) +
+        ": left by an interrupted run of tavix, or one still writing it; remove it\n");
 }
 
-namespace {
-
-// A document's whole canvas: its own, or its lines drawn into `canvas` as a caller's terminal
-// shows them.
-Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole) {
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most) {
   if ((whole = doc.CanvasOf()) != nullptr) return {};
   whole = &canvas;
-  canvas = Canvas(DrawnWidth(doc));
+  const bool view = s.options.viewLayout;
+  canvas = Canvas(view ? CellRow::kCols : DrawnWidth(doc));
   canvas.SetIce(doc.Options().ice);
   bool full = false;
-  Failure failed = DrawnRows(s, input, doc, [&](std::span<const std::uint8_t> cells) {
-    const int row = canvas.Rows();
-    if (!canvas.Grow(row + 1)) return !(full = true);
-    std::memcpy(canvas.Row(row).data(), cells.data(), cells.size());
-    return true;
-  });
+  const RowFeed row = [&](std::span<const std::uint8_t> cells) {
+    const int at = canvas.Rows();
+    if (!canvas.Grow(at + 1)) return !(full = true);
+    std::memcpy(canvas.Row(at).data(), cells.data(), cells.size());
+    return at < most;
+  };
+  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row);
   if (full) return {batcherr::kNotDrawn, "", std::string(Canvas::kTooManyRows)};
   return failed;
 }
+
+namespace {
 
 // Text is the characters alone, as --ascii has always written them: the colours, palette and
 // font it leaves out are what it is for, not a loss to refuse.
@@ -330,8 +333,8 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   if (loss && !o.lossy)
     return {batcherr::kLost, "", LossWords(*loss) + "; nothing written (--lossy writes the nearest)"};
   if (loss)
-    WriteAll(s.streams.err,
-             "tavix: " + PrintableText(about) + ": " + PrintableText(LossWords(*loss)) + "; written as the nearest\n");
+    s.err.Write("tavix: " + PrintableText(about) + ": " + PrintableText(LossWords(*loss)) +
+                "; written as the nearest\n");
   Destination dest;
   if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
   Buffered buffered(*dest.out);
@@ -341,8 +344,8 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
     buffered.Append(piece);
   });
   if (report.viewOverflowRow)
-    WriteAll(s.streams.err, "tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
-                                " reaches column 80, where the view shows its overflow mark\n");
+    s.err.Write("tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
+                " reaches column 80, where the view shows its overflow mark\n");
   if (!o.noSauce) buffered.Append(BuildSauce(SauceWorkOf(doc.Sauce()), SauceFormatFor(dialect, canvas), text));
   buffered.Flush();
   if (buffered.failure != 0) return {buffered.failure, dest.about};
@@ -441,19 +444,22 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
     }
   }
   Session s(dos, options, streams);
-  if (options.mode != BatchOptions::kCat && options.mode != BatchOptions::kInfo && options.mode != BatchOptions::kFix) {
-    for (const std::string& file : options.files) {
-      struct stat st;
-      if (file == "-" ? ::fstat(streams.in, &st) == 0 && S_ISREG(st.st_mode) : ::stat(file.c_str(), &st) == 0)
-        s.inputs.push_back({st.st_dev, st.st_ino});
-    }
+  // What the run reads: never an output, and read only by the run itself when it is a stream.
+  std::vector<bool> streamed(options.files.size());
+  for (std::size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& file = options.files[i];
+    struct stat st;
+    const bool found = file == "-" ? ::fstat(streams.in, &st) == 0 : ::stat(file.c_str(), &st) == 0;
+    streamed[i] = file == "-" || (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+    if (found && (file != "-" || S_ISREG(st.st_mode)) && options.mode != BatchOptions::kCat &&
+        options.mode != BatchOptions::kInfo && options.mode != BatchOptions::kFix)
+      s.inputs.push_back({st.st_dev, st.st_ino});
   }
   Progress progress(streams, options.files.size());
-  FdOutput stdoutOutput(streams.out);
   std::unique_ptr<CatRun> cat;
-  if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s, stdoutOutput);
+  if (options.mode == BatchOptions::kCat) cat = std::make_unique<CatRun>(s);
   std::unique_ptr<PictureRun> pictures;
-  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kHtml ||
+  if (options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif || options.mode == BatchOptions::kHtml ||
       options.mode == BatchOptions::kGallery) {
     pictures = std::make_unique<PictureRun>(s);
     std::string message;
@@ -470,57 +476,77 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
       return 1;
     }
   }
-  bool failed = false;
-  for (std::size_t i = 0; i < options.files.size(); ++i) {
-    const std::string& file = options.files[i];
-    progress.Show(i, file);
-    const Where in{file};
+  std::size_t written = 0, failures = 0, idle = 0;
+  bool drew = false, outFailed = false, endFailed = false;
+  FileRun run;
+  run.session = &s;
+  run.files = options.files.size();
+  // The view's layout of PCBoard lines carries its colours from file to file, paced output
+  // runs on one clock, and a gallery's index is of every file.
+  const bool serial = (options.mode == BatchOptions::kCat && (options.viewLayout || options.baud != 0)) || gallery;
+  run.jobs = serial ? 1 : options.jobs;
+  run.here = [&](std::size_t i) { return static_cast<bool>(streamed[i]); };
+  run.work = [&](std::size_t i) {
+    const Where in{options.files[i]};
     std::string report;
-    Failure failure;
+    FileResult r;
     try {
       switch (options.mode) {
         case BatchOptions::kAnsi:
         case BatchOptions::kAscii:
-        case BatchOptions::kTo: failure = ConvertFile(s, in); break;
-        case BatchOptions::kCat: failure = cat->File(in); break;
-        case BatchOptions::kInfo: failure.error = InfoFile(s, in, report); break;
-        case BatchOptions::kFix: failure = FixFile(s, in, report); break;
+        case BatchOptions::kTo: r.failure = ConvertFile(s, in); break;
+        case BatchOptions::kCat: r.failure = cat->File(in); break;
+        case BatchOptions::kInfo: r.failure.error = InfoFile(s, in, report); break;
+        case BatchOptions::kFix: r.failure = FixFile(s, in, report, r.idle); break;
         case BatchOptions::kPng:
-        case BatchOptions::kHtml: failure = pictures->File(in); break;
-        case BatchOptions::kGallery: failure = gallery->File(in); break;
+        case BatchOptions::kGif:
+        case BatchOptions::kHtml: r.failure = pictures->File(in); break;
+        case BatchOptions::kGallery: r.failure = gallery->File(in); break;
         case BatchOptions::kNone: break;
       }
     } catch (const std::bad_alloc&) {
       // Its output went as the stack unwound; the files after may well need less.
-      failure = {batcherr::kOutOfMemory, ""};
+      r.failure = {batcherr::kOutOfMemory, ""};
     }
-    if (failure.error == 0 && !report.empty()) failure = {stdoutOutput.Write(report), std::string(kStandardOutput)};
-    if (failure.error == 0) continue;
-    failed = true;
+    if (r.failure.error == 0 && !report.empty()) r.failure = {s.out.Write(report), std::string(kStandardOutput)};
+    r.drew = cat && cat->Drawn();
+    return r;
+  };
+  run.begin = [&](std::size_t i) { progress.Show(i, options.files[i]); };
+  run.end = [&](std::size_t i, const FileResult& r) {
+    drew = drew || r.drew;
+    if (r.failure.error == 0) {
+      ++(r.idle ? idle : written);
+      return true;
+    }
+    ++failures;
     progress.Clear();
-    fail(!failure.about.empty() ? failure.about
-         : in.IsStandard()      ? kStandardInput
-                                : file,
-         failure.error, failure.words);
+    fail(!r.failure.about.empty()  ? r.failure.about
+         : options.files[i] == "-" ? std::string(kStandardInput)
+                                   : options.files[i],
+         r.failure.error, r.failure.words);
     // Every file after would fail on it again.
-    if (failure.about == kStandardOutput) {
-      cat.reset();
-      break;
-    }
-  }
-  if (const int error = cat ? cat->Finish() : 0) {
-    failed = true;
+    return !(outFailed = r.failure.about == kStandardOutput);
+  };
+  const std::size_t ended = RunFiles(run);
+  if (const int error = cat && drew && !outFailed ? s.out.Write("\x1b[0m") : 0) {
+    endFailed = true;  // after every file: no file's failure
     fail(kStandardOutput, error);
   }
   if (gallery) {
     progress.Clear();
     if (const Failure failure = gallery->Finish(); failure.error != 0) {
-      failed = true;
+      endFailed = true;
       fail(failure.about, failure.error, failure.words);
     }
   }
   progress.Clear();
-  return failed ? 1 : 0;
+  if (options.files.size() > 1) {
+    const std::string done = options.dryRun ? " would be written, " : " written, ";
+    WriteAll(streams.err, "tavix: " + std::to_string(written) + done + std::to_string(failures) + " failed, " +
+                              std::to_string(idle + options.files.size() - ended) + " skipped\n");
+  }
+  return failures > 0 || endFailed ? 1 : 0;
 }
 
 int WriteStandardOutput(std::string_view text) {
@@ -538,9 +564,10 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
     batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
     return 2;
   }
-  if (options.mode == BatchOptions::kPng && options.directory.empty() &&
+  if ((options.mode == BatchOptions::kPng || options.mode == BatchOptions::kGif) && options.directory.empty() &&
       (options.output.empty() || options.output == "-") && ::isatty(1) == 1) {
-    batch::WriteAll(2, "tavix: a PNG picture is no text for a terminal: give -o OUT or -d DIR\n");
+    batch::WriteAll(2, std::string("tavix: a ") + (options.mode == BatchOptions::kGif ? "GIF" : "PNG") +
+                           " picture is no text for a terminal: give -o OUT or -d DIR\n");
     return 2;
   }
   batch::InterruptCleanup cleanup;

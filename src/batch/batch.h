@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,10 @@
 
 namespace tavix {
 
+// The system's monotonic clock, and a sleep until a time of it.
+std::chrono::nanoseconds SteadyNow();
+void SleepUntilSteady(std::chrono::nanoseconds time);
+
 // Where a batch run writes and what it knows of its surroundings.
 struct BatchStreams {
   int in = 0;  // read for the input "-"
@@ -21,6 +27,9 @@ struct BatchStreams {
   std::vector<std::string> fontPlaces = DefaultFontPlaces();  // where --png looks for its font
   std::string consoleFonts = "/usr/share/consolefonts";       // where the fonts SAUCE names are
   std::string spoolDir = "/tmp";  // where a PNG of standard input keeps it for its second read
+  // The clock --cat --baud keeps its pace by: monotonic time, and a wait until a time of it.
+  std::function<std::chrono::nanoseconds()> now = SteadyNow;
+  std::function<void(std::chrono::nanoseconds)> sleepUntil = SleepUntilSteady;
 };
 
 // Only this much of a line is drawn by --cat; the rest is read and dropped, since a line

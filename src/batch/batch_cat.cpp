@@ -1,8 +1,49 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
+#include "document/build_up.h"
 
 namespace tavix::batch {
 namespace {
+
+using Nanos = std::chrono::nanoseconds;
+
+// How often paced output is written: about as often as a screen is shown.
+constexpr Nanos kPaceStep{1'000'000'000 / 30};
+
+// When each row of a document's canvas is done at `baud`, from the start of its bytes: once
+// the last of the bytes that drew it has come (to a 30th of a second), and never before the
+// row above. The time of all its bytes last.
+std::vector<Nanos> RowTimes(const Document& doc, MacroDate today, bool mono, int baud) {
+  std::vector<Nanos> times;
+  BuildUp up(doc, today, mono);
+  const Nanos end = TimeOf(up.Length(), baud);
+  const auto note = [&](Nanos time) {
+    const Canvas::Written rows = up.TakeChanged();
+    if (static_cast<int>(times.size()) < rows.end) times.resize(static_cast<std::size_t>(rows.end));
+    for (int r = rows.first; r < rows.end; ++r) times[static_cast<std::size_t>(r)] = time;
+  };
+  for (Nanos at = kPaceStep; at < end && !up.Refused(); at += kPaceStep) {
+    up.ArriveTo(BytesBy(at, baud));
+    note(at);
+  }
+  up.ArriveTo(up.Length());
+  note(end);
+  for (std::size_t r = 1; r < times.size(); ++r) times[r] = std::max(times[r], times[r - 1]);
+  times.push_back(end);
+  return times;
+}
+
+// Where a piece of --cat's output may end: not inside a character's UTF-8 bytes or an SGR
+// sequence, which a terminal would then hold back half drawn.
+std::size_t CutAt(std::string_view text, std::size_t at) {
+  const std::size_t escape = text.rfind('\x1b', at == 0 ? 0 : at - 1);
+  if (escape != std::string_view::npos && at > 0) {
+    const std::size_t end = text.find('m', escape);
+    if (end != std::string_view::npos && end >= at) at = end + 1;
+  }
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return std::min(at, text.size());
+}
 
 class CatSink {
  public:
@@ -23,8 +64,7 @@ class CatSink {
 }  // namespace
 
 // Soft blink draws blinking cells in their visible phase: a stream does not change.
-CatRun::CatRun(Session& s, Output& out)
-    : s_(s), out_(out), renderer_(!s.options.mono, s.options.blink, s.streams.today) {}
+CatRun::CatRun(Session& s) : s_(s), renderer_(!s.options.mono, s.options.blink, s.streams.today) {}
 
 Failure CatRun::File(const Where& in) {
   Input input(s_, in);
@@ -34,9 +74,10 @@ Failure CatRun::File(const Where& in) {
   Document doc;
   if (Failure failed = ReadDocument(s_, input, doc); failed.error != 0) return failed;
   if (!s_.options.blinkGiven) renderer_.UseIce(doc.Ice());
+  if (s_.options.baud != 0) return Paced(input, doc);
   if (doc.CanvasOf() != nullptr || !s_.options.viewLayout) {
     // As a caller's terminal shows it: every column, long lines wrapped.
-    Buffered buffered(out_);
+    Buffered buffered(s_.out);
     const std::size_t room = CatRenderer::RowBytes(DrawnWidth(doc));
     Failure failed = DrawnRows(s_, input, doc, [&](std::span<const std::uint8_t> cells) {
       drawn_ = true;
@@ -49,7 +90,7 @@ Failure CatRun::File(const Where& in) {
     return {buffered.failure, buffered.failure != 0 ? std::string(kStandardOutput) : ""};
   }
   // The view's own layout of PCBoard lines: 79 columns and the overflow mark.
-  Buffered buffered(out_);
+  Buffered buffered(s_.out);
   CatSink sink(renderer_, buffered);
   LineStream stream(sink);
   const int error = input.ReadText([&](std::string_view bytes) {
@@ -63,8 +104,46 @@ Failure CatRun::File(const Where& in) {
   return {buffered.failure, std::string(kStandardOutput)};
 }
 
-// Nothing for a run that drew nothing, so a file that could not be read leaves standard
-// output empty.
-int CatRun::Finish() { return drawn_ ? out_.Write("\x1b[0m") : 0; }
+Failure CatRun::Paced(Input& input, const Document& doc) {
+  const BatchStreams& streams = s_.streams;
+  const std::vector<Nanos> times = RowTimes(doc, streams.today, s_.options.mono, s_.options.baud);
+  // Files come one after the other, as down one line.
+  if (!paced_) paced_ = streams.now();
+  const Nanos start = *paced_;
+  std::string text;
+  std::size_t row = 0;
+  Nanos from = start;
+  int error = 0;
+  // A row's output spread over the time its bytes took to come.
+  const auto write = [&](Nanos to) {
+    std::size_t done = 0;
+    for (Nanos at = from + kPaceStep; error == 0 && done < text.size(); at += kPaceStep) {
+      const Nanos upTo = std::min(at, to);
+      const std::size_t cut = upTo == to
+                                  ? text.size()
+                                  : CutAt(text, static_cast<std::size_t>(static_cast<double>(text.size()) *
+                                                                         static_cast<double>((upTo - from).count()) /
+                                                                         static_cast<double>((to - from).count())));
+      if (cut == done) continue;
+      streams.sleepUntil(upTo);
+      error = s_.out.Write(std::string_view(text).substr(done, cut - done));
+      done = cut;
+    }
+    from = std::max(from, to);
+  };
+  const RowFeed feed = [&](std::span<const std::uint8_t> cells) {
+    drawn_ = true;
+    text.resize(CatRenderer::RowBytes(static_cast<int>(cells.size() / 2)));
+    text.resize(static_cast<std::size_t>(renderer_.Row(cells, text.data()) - text.data()));
+    write(start + times[std::min(row++, times.size() - 1)]);
+    return error == 0;
+  };
+  if (Failure failed = DrawnRows(s_, input, doc, feed); failed.error != 0) return failed;
+  if (error != 0) return {error, std::string(kStandardOutput)};
+  // The bytes that drew nothing more still take their time.
+  *paced_ = start + times.back();
+  if (streams.now() < *paced_) streams.sleepUntil(*paced_);
+  return {};
+}
 
 }  // namespace tavix::batch

@@ -252,7 +252,7 @@ bool ReadOnly(Session& s, const Where& in) {
 }
 
 // --fix crlf: every lone LF of the text as CR LF.
-Failure FixLoneLfs(Session& s, const Where& in, std::string& report) {
+Failure FixLoneLfs(Session& s, const Where& in, std::string& report, bool& idle) {
   TextShape shape;
   {
     // Closed before the repair opens the file, denying others.
@@ -264,7 +264,7 @@ Failure FixLoneLfs(Session& s, const Where& in, std::string& report) {
   const std::uint64_t lfs = shape.ends.lf;
   const std::string count = std::to_string(lfs) + (lfs == 1 ? " lone LF" : " lone LFs");
   std::string what;
-  if (lfs == 0) {
+  if ((idle = lfs == 0)) {
     what = "nothing to do: has no lone LF";
   } else {
     NoteLeftover(s, in.given);
@@ -377,8 +377,9 @@ Failure FixSauce(Session& s, const Where& in, std::string& report) {
 
 }  // namespace
 
-Failure FixFile(Session& s, const Where& in, std::string& report) {
-  if (s.options.fix == BatchOptions::kLoneLfs) return FixLoneLfs(s, in, report);
+Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle) {
+  idle = false;
+  if (s.options.fix == BatchOptions::kLoneLfs) return FixLoneLfs(s, in, report, idle);
   if (s.options.fix == BatchOptions::kSauce || s.options.fix == BatchOptions::kSauceSet) return FixSauce(s, in, report);
   FileEnding ending;
   int handle = 0;
@@ -391,7 +392,7 @@ Failure FixFile(Session& s, const Where& in, std::string& report) {
   if (fix == BatchOptions::kRemoveEof && flags.record && flags.endOfFile) return {repairerr::kRecordMark, ""};
   const FixAction action = ActionFor(fix, flags);
   std::string what;
-  if (!action.offered) {
+  if ((idle = !action.offered)) {
     what = std::string("nothing to do: ") + action.nothing;
   } else {
     NoteLeftover(s, in.given);

@@ -5,9 +5,22 @@
 
 #include <cerrno>
 #include <iterator>
+#include <thread>
 
+#include "batch/batch.h"
 #include "console/error_text.h"
 #include "export/repairs.h"
+
+namespace tavix {
+
+std::chrono::nanoseconds SteadyNow() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+void SleepUntilSteady(std::chrono::nanoseconds time) {
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(time)));
+}
+
+}  // namespace tavix
 
 namespace tavix::batch {
 namespace {
@@ -73,6 +86,7 @@ InterruptCleanup::~InterruptCleanup() { handlers_.Remove(); }
 
 void InterruptCleanup::OnSignal(int signal) {
   // Only async-signal-safe calls from here on.
+  Workers::EndAll(signal);
   PartialFile::RemoveArmed();
   EndingSignalHandlers::DieBy(signal);
 }
@@ -91,6 +105,23 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool WriteRecord(int fd, char kind, std::string_view bytes) {
+  do {
+    const std::string_view piece = bytes.substr(0, std::size_t{1} << 30);
+    char head[kRecordHead] = {kind};
+    const auto size = static_cast<std::uint32_t>(piece.size());
+    std::memcpy(head + 1, &size, sizeof size);
+    if (!WriteAll(fd, std::string_view(head, sizeof head)) || !WriteAll(fd, piece)) return false;
+    bytes.remove_prefix(piece.size());
+  } while (!bytes.empty());
+  return true;
+}
+
+int StreamOutput::Write(std::string_view bytes) {
+  if (pipe_ >= 0 ? WriteRecord(pipe_, stream_, bytes) : WriteAll(fd_, bytes)) return 0;
+  return E1OfErrno(errno);
 }
 
 int FdOutput::Write(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "process/ending_signals.h"
 #include "process/partial_file.h"
+#include "process/workers.h"
 
 namespace tavix::batch {
 
@@ -80,6 +81,34 @@ class FdOutput : public Output {
   int fd_;
 };
 
+// Standard output or standard error of a run: its descriptor, or, in a worker of a run over
+// several processes, a record on the pipe to the run, marked with the stream it is for, so
+// that the run releases each file's writes in input order as a serial run makes them.
+class StreamOutput : public Output {
+ public:
+  StreamOutput(int fd, char stream) : fd_(fd), stream_(stream) {}
+  int Write(std::string_view bytes) override;
+  int Finish() override { return 0; }
+  // Every write from now on goes to `pipe`.
+  void Divert(int pipe) { pipe_ = pipe; }
+
+ private:
+  int fd_;
+  char stream_;
+  int pipe_ = -1;
+};
+
+// What passes through to another output, which goes on after it.
+class Passing : public Output {
+ public:
+  explicit Passing(Output& out) : out_(out) {}
+  int Write(std::string_view bytes) override { return out_.Write(bytes); }
+  int Finish() override { return 0; }
+
+ private:
+  Output& out_;
+};
+
 // Bytes collected into large blocks before they go to an Output.
 class Buffered {
  public:
@@ -128,9 +157,10 @@ class Buffered {
   std::size_t size_ = 0;
 };
 
-// While one exists, any signal that ends the program first removes the output file being
-// written (or the temporary of --force or of a repair), then the program dies by that signal,
-// so an interrupted run leaves no partial file.
+// While one exists, any signal that ends the program first ends the run's workers, each of
+// which removes its own partial file, then removes the output file being written here (or the
+// temporary of --force or of a repair), then the program dies by that signal, so an
+// interrupted run leaves no partial file.
 class InterruptCleanup {
  public:
   InterruptCleanup();
@@ -145,10 +175,15 @@ class InterruptCleanup {
  private:
   static void OnSignal(int signal);
   PartialFile partial_;
+  Workers workers_;
   EndingSignalHandlers handlers_;
 };
 
 // Writes all of `bytes` to `fd`; false when it could not.
 bool WriteAll(int fd, std::string_view bytes);
+
+// A record on a worker's pipe: its kind, its length (four bytes, host order), its bytes.
+inline constexpr std::size_t kRecordHead = 5;
+bool WriteRecord(int fd, char kind, std::string_view bytes);
 
 }  // namespace tavix::batch

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,11 +29,15 @@ using FileKey = std::pair<std::uint64_t, std::uint64_t>;
 
 // What every file of a run shares.
 struct Session {
-  Session(Dos& d, const BatchOptions& o, const BatchStreams& s) : dos(d), files(d), options(o), streams(s) {}
+  Session(Dos& d, const BatchOptions& o, const BatchStreams& s)
+      : dos(d), files(d), options(o), streams(s), out(s.out, 'o'), err(s.err, 'e') {}
   Dos& dos;
   FileServices files;
   const BatchOptions& options;
   const BatchStreams& streams;
+  StreamOutput out, err;  // where a file's standard output and messages go
+  // A line on standard error, clearing the progress line first.
+  void Say(const std::string& line) { err.Write((streams.errIsTerminal ? "\r\x1b[K" : "") + line); }
   // What no output may replace, --force or not: the run's inputs, and the outputs it wrote.
   std::vector<FileKey> inputs, written;
 };
@@ -121,6 +127,17 @@ using RowFeed = std::function<bool(std::span<const std::uint8_t>)>;
 Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& row);
 int DrawnWidth(const Document& doc);
 
+// --layout=view's rows: each line of `input` as the view lays it out, 80 cells (character and
+// attribute), until `row` returns false. The failure of the read.
+Failure ViewRows(Session& s, Input& input, const RowFeed& row);
+
+// A document's whole canvas: its own, or its lines drawn into `canvas` as a caller's terminal
+// shows them (DrawnRows; with --layout=view as the view lays them out), `whole` pointing to the
+// one it is. Lines drawn stop after the first
+// one past `most` rows: enough to tell that there are too many.
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole,
+                    int most = Canvas::kMaxRows);
+
 // Opens a named file for reading; 0 or the E1 error, a directory failing as one, and what
 // the DOS layer cannot see (a FIFO, a device, a loop of links) as what it is.
 int OpenForReading(Session& s, const Where& in, int& handle);
@@ -130,20 +147,24 @@ int OpenForReading(Session& s, const Where& in, int& handle);
 // --ansi and --ascii), else its canvas in the dialect asked for.
 Failure ConvertFile(Session& s, const Where& in);
 int InfoFile(Session& s, const Where& in, std::string& report);
-Failure FixFile(Session& s, const Where& in, std::string& report);
+// A repair that had nothing to do sets `idle`.
+Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle);
 
 // Draws files one after another, the colour and macro states running on from file to file.
 class CatRun {
  public:
-  CatRun(Session& s, Output& out);
+  explicit CatRun(Session& s);
   Failure File(const Where& in);
-  int Finish();  // the colours reset at the end, when anything was drawn
+  bool Drawn() const { return drawn_; }
 
  private:
+  // --baud: each row written once the bytes that drew it have come, spread over their time.
+  Failure Paced(Input& input, const Document& doc);
+
   Session& s_;
-  Output& out_;
   CatRenderer renderer_;
   bool drawn_ = false;
+  std::optional<std::chrono::nanoseconds> paced_;  // when the next file's bytes start to come
 };
 
 // Where the output for an input goes, and what a failure of it is about.
@@ -170,21 +191,23 @@ struct PngJob {
   BlinkMode blink;
   PageOpener open;
   std::uint64_t perPage = 0;  // the rows of a page, 0 for as many as fit
+  unsigned threads = 1;       // that a tall page's compression may take
 };
 
 // The name of page `page` of a picture written as pages to `path`: "-N" before the extension
 // of its base name (art.png, art-1.png; out/ART.PNG, out/ART-1.PNG; art, art-1).
 std::string PageName(const std::string& path, std::uint64_t page);
 
-// Draws files as PNG pictures (--png) or HTML pages (--html), one output for each (or the
-// pages of a tall PNG), each file from the colours and paging states of a load, as its SAUCE
-// record asks unless the options say otherwise. The gallery draws through it too.
+// Draws files as PNG pictures (--png), GIF animations (--gif) or HTML pages (--html), one
+// output for each (or the pages of a tall PNG), each file from the colours and paging states
+// of a load, as its SAUCE record asks unless the options say otherwise. The gallery draws
+// through it too.
 class PictureRun {
  public:
   explicit PictureRun(Session& s);
   ~PictureRun();
-  // Gets the font of --png and --gallery (--font's, or the default); false, with a message,
-  // when there is none to be had.
+  // Gets the font of --png, --gif and --gallery (--font's, or the default); false, with a
+  // message, when there is none to be had.
   bool Start(std::string& message);
   Failure File(const Where& in);
 
@@ -222,11 +245,19 @@ class PictureRun {
   const ConsoleFont* BaseFont(const Where& in, const std::string& named, std::string& name, int& screenLines);
   // The default font, read the first time it is needed.
   const Loaded& DefaultFont();
+  // `font` (named `name` in messages) with the glyphs it lacks of those `used` marks taken
+  // from the default font into `completed`, said on standard error; the failure when the
+  // default font cannot lend them.
+  Failure CompleteFont(const Where& in, const std::string& name, const std::array<bool, 256>& used,
+                       const ConsoleFont*& font, std::optional<ConsoleFont>& completed);
+  // --gif's picture of a document read from `input` (batch_gif.cpp).
+  Failure Gif(const Where& in, Input& input, const Document& doc, const PictureLook& look);
 
   Session& s_;
   std::optional<ConsoleFont> font_;  // --font's
   std::optional<Loaded> default_;
   std::map<std::string, Loaded> named_;  // the console fonts the records have named, by file
+  unsigned threads_;                     // that a tall PNG's compression may take
 };
 
 // --gallery DIR: for each file its page, PNG, thumbnail and original in a folder of its own

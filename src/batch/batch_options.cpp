@@ -1,6 +1,7 @@
 #include "batch/batch_options.h"
 
 #include "dialects/encoder.h"
+#include "document/build_up.h"
 #include "text/cp437.h"
 #include "text/utf8_text.h"
 
@@ -14,7 +15,7 @@
 namespace tavix {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 7> kModes = {{
+constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 8> kModes = {{
     {"--ansi", BatchOptions::kAnsi},
     {"--ascii", BatchOptions::kAscii},
     {"--cat", BatchOptions::kCat},
@@ -22,6 +23,7 @@ constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 7> kModes 
     {"--fix", BatchOptions::kFix},
     {"--png", BatchOptions::kPng},
     {"--html", BatchOptions::kHtml},
+    {"--gif", BatchOptions::kGif},
 }};
 
 constexpr std::array<std::pair<std::string_view, BatchOptions::Fix>, 6> kFixes = {{
@@ -109,8 +111,8 @@ bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
 bool TakesValue(std::string_view name) {
   return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory" ||
          name == "--blink" || name == "--font" || name == "--from" || name == "--layout" || name == "--to" ||
-         name == "--letter-spacing" || name == "--aspect" || name == "--scale" || name == "--thumbnail" ||
-         name == "--gallery" || name == "--sauce-set";
+         name == "--letter-spacing" || name == "--aspect" || name == "-j" || name == "--jobs" || name == "--scale" ||
+         name == "--thumbnail" || name == "--gallery" || name == "--sauce-set" || name == "--baud";
 }
 
 // A whole number from `least` to `most`, or none.
@@ -123,8 +125,10 @@ std::optional<int> NumberIn(const std::string& text, int least, int most) {
 
 std::string Check(const BatchOptions& o) {
   const bool gallery = o.mode == BatchOptions::kGallery;
+  const bool gif = o.mode == BatchOptions::kGif;
   const bool pngs = o.mode == BatchOptions::kPng || gallery;
-  const bool pictures = o.mode == BatchOptions::kPng || o.mode == BatchOptions::kHtml || gallery;
+  const bool pixels = pngs || gif;
+  const bool pictures = pixels || o.mode == BatchOptions::kHtml;
   const bool conversion =
       o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || o.mode == BatchOptions::kTo;
   const bool converts = conversion || (pictures && !gallery);
@@ -135,7 +139,7 @@ std::string Check(const BatchOptions& o) {
   if (gallery && (!o.output.empty() || !o.directory.empty())) return "--gallery writes into its DIR; no -o or -d";
   if (gallery && fromStandardInput) return "--gallery pictures named files, not standard input (-)";
   if (!converts && !gallery && ((!o.output.empty() && !toStandardOutput) || !o.directory.empty() || o.force))
-    return "-o, -d and --force go with --to, --ansi, --ascii, --png or --html";
+    return "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html";
   if (fromStandardInput && o.mode == BatchOptions::kFix) return "--fix mends files in place, not standard input (-)";
   if (fromStandardInput && !o.directory.empty())
     return "-d names each output after its input, and standard input (-) has no name; use -o";
@@ -147,11 +151,14 @@ std::string Check(const BatchOptions& o) {
   if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
   if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
   if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat && !pictures)
-    return "--blink goes with --cat, --png, --html or --gallery";
-  if (!o.font.empty() && !pngs) return "--font goes with --png or --gallery";
-  if (o.letterSpacing != 0 && !pngs) return "--letter-spacing goes with --png or --gallery";
-  if (o.aspect != BatchOptions::kFileAspect && !pngs) return "--aspect goes with --png or --gallery";
-  if (o.scale != 1 && !pngs) return "--scale goes with --png or --gallery";
+    return "--blink goes with --cat, --png, --gif, --html or --gallery";
+  if (!o.font.empty() && !pixels) return "--font goes with --png, --gif or --gallery";
+  if (o.letterSpacing != 0 && !pixels) return "--letter-spacing goes with --png, --gif or --gallery";
+  if (o.aspect != BatchOptions::kFileAspect && !pixels) return "--aspect goes with --png, --gif or --gallery";
+  if (o.scale != 1 && !pixels) return "--scale goes with --png, --gif or --gallery";
+  // A GIF is one picture of its own size, at most 65,535 pixels a side.
+  if (o.thumbnail != 0 && gif) return "--thumbnail makes a PNG; not with --gif (use --png --thumbnail)";
+  if (o.pages && gif) return "--pages splits a PNG; a GIF is one picture, at most 65,535 pixels high";
   if (o.thumbnail != 0 && !pngs) return "--thumbnail goes with --png or --gallery";
   if (o.scale != 1 && o.thumbnail != 0 && !gallery)
     return "--scale and --thumbnail exclude each other (a thumbnail is scaled down from the picture's own size)";
@@ -159,9 +166,13 @@ std::string Check(const BatchOptions& o) {
   if (o.pages && (o.output.empty() || o.output == "-") && o.directory.empty())
     return "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR";
   if (o.noSauceHints && o.mode != BatchOptions::kCat && !pictures)
-    return "--no-sauce-hints goes with --cat, --png, --html or --gallery";
+    return "--no-sauce-hints goes with --cat, --png, --gif, --html or --gallery";
   if (o.viewLayout && o.mode != BatchOptions::kCat && !pictures)
-    return "--layout goes with --cat, --png, --html or --gallery";
+    return "--layout goes with --cat, --png, --gif, --html or --gallery";
+  if (o.baud != 0 && !gif && o.mode != BatchOptions::kCat) return "--baud goes with --gif or --cat";
+  // A modem's caller saw the file as a terminal draws it, not in the view's own layout.
+  if (o.baud != 0 && o.viewLayout)
+    return "--baud plays a file as a caller's terminal showed it, not with --layout=view";
   if ((o.lossy || o.noSauce) && !conversion) return "--lossy and --no-sauce go with --to, --ansi or --ascii";
   return "";
 }
@@ -296,6 +307,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.letterSpacing = value[0] - '0';
       known = true;
     }
+    if (name == "-j" || name == "--jobs") {
+      const bool digits =
+          !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoi(value) < 1 || std::stoi(value) > kMostJobs)
+        return o.error = name + " takes a number of processes from 1 to " + std::to_string(kMostJobs), o;
+      o.jobs = std::stoi(value);
+      known = true;
+    }
     if (name == "--scale") {
       const std::optional<int> scale = NumberIn(value, 1, 8);
       if (!scale) return o.error = "unknown scale '" + value + "' (1 to 8)", o;
@@ -322,6 +341,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     if (name == "--aspect") {
       if (value != "square" && value != "legacy") return o.error = "unknown aspect '" + value + "' (square, legacy)", o;
       o.aspect = value == "square" ? BatchOptions::kSquare : BatchOptions::kLegacy;
+      known = true;
+    }
+    if (name == "--baud") {
+      const std::optional<int> baud = BaudNamed(value);
+      if (!baud) return o.error = "--baud takes " + BaudRange() + " bits a second, not '" + value + "'", o;
+      o.baud = *baud;
       known = true;
     }
     if (!known) return o.error = "unknown option '" + a + "'", o;

@@ -9,9 +9,12 @@
 
 namespace tavix {
 
+// The most processes -j shares a run's files among.
+inline constexpr int kMostJobs = 256;
+
 // The command line of a run without the full screen.
 struct BatchOptions {
-  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix, kPng, kHtml, kTo, kGallery };
+  enum Mode { kNone, kAnsi, kAscii, kCat, kInfo, kFix, kPng, kHtml, kTo, kGif, kGallery };
   enum Fix { kAddEof, kRemoveEof, kInsertCrLf, kRemoveCrLf, kLoneLfs, kSauce, kSauceSet };
   Mode mode = kNone;
   Fix fix = kAddEof;
@@ -33,8 +36,10 @@ struct BatchOptions {
   enum Aspect { kFileAspect, kSquare, kLegacy };
   Aspect aspect = kFileAspect;  // --aspect: square pixels or a legacy screen's, over the file's wish
   bool noSauceHints = false;    // --no-sauce-hints: drawn as if no file had a SAUCE record
+  int jobs = 1;                 // -j: the processes that share the files
+  int baud = 0;                 // --baud: --gif and --cat play a file as it came at this modem speed
   SauceEdit sauceEdit;          // --sauce-set: the fields a record gets (the kSauceSet repair)
-  int scale = 1;                // --scale: each pixel of a PNG a block of scale x scale
+  int scale = 1;                // --scale: each pixel of a PNG or GIF a block of scale x scale
   int thumbnail = 0;            // --thumbnail: a PNG this many pixels wide, 0 for the picture's own
   bool pages = false;           // --pages: a PNG too tall for most readers written as pages
   std::string gallery;          // --gallery: the folder of the site

@@ -1,4 +1,8 @@
-// The pictures of a batch run: --png and --html.
+// The pictures of a batch run: --png and --html (--gif's own steps in batch_gif.cpp).
+#include <sched.h>
+
+#include <algorithm>
+
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "picture/cell_rows.h"
@@ -13,9 +17,9 @@ namespace {
 
 // Hands the rows of a document's lines to a picture, as --cat draws them.
 template <typename Picture>
-class RowFeed {
+class LineFeed {
  public:
-  RowFeed(CellRows& cells, Picture& picture) : cells_(cells), picture_(picture) {}
+  LineFeed(CellRows& cells, Picture& picture) : cells_(cells), picture_(picture) {}
   void LineData(std::string_view piece) { AppendCapped(line_, piece); }
   void LineEnd() {
     ++rows;
@@ -36,7 +40,7 @@ class RowFeed {
 template <typename Picture>
 int DrawRows(Session& s, Input& input, Picture& picture, std::uint64_t& rows, bool& taken) {
   CellRows cells(s.options.mono, s.streams.today);
-  RowFeed<Picture> feed(cells, picture);
+  LineFeed<Picture> feed(cells, picture);
   LineStream stream(feed);
   const int error = input.ReadText([&](std::string_view bytes) {
     stream.Feed(bytes);
@@ -55,10 +59,9 @@ struct Outcome {
 };
 
 // A line on standard error about `in` that fails nothing.
-void Note(const Session& s, const Where& in, const std::string& text) {
-  WriteAll(s.streams.err, std::string(s.streams.errIsTerminal ? "\r\x1b[K" : "") +
-                              "tavix: " + PrintableText(in.IsStandard() ? std::string(kStandardInput) : in.given) +
-                              ": " + PrintableText(text) + "\n");
+void Note(Session& s, const Where& in, const std::string& text) {
+  s.Say("tavix: " + PrintableText(in.IsStandard() ? std::string(kStandardInput) : in.given) + ": " +
+        PrintableText(text) + "\n");
 }
 
 // The rows a PNG will have and the characters they show (with `glyphs`; the pictures of a
@@ -175,7 +178,7 @@ class PagedPng {
           buffered_->Append(bytes);
           return buffered_->failure == 0;
         },
-        columns_, job_.shape);
+        columns_, job_.shape, job_.threads);
     open_ = true;
     onPage_ = 0;
     return true;
@@ -255,12 +258,36 @@ int WriteCanvasHtml(Session& s, Input& input, const Document& doc, HtmlPage& pag
 
 }  // namespace
 
-PictureRun::PictureRun(Session& s) : s_(s) {}
+Failure ViewRows(Session& s, Input& input, const RowFeed& row) {
+  struct Feed {
+    const RowFeed& row;
+    bool Row(const CellRow& cells) { return row(cells.bytes); }
+  } feed{row};
+  std::uint64_t rows = 0;
+  bool taken = true;
+  return {DrawRows(s, input, feed, rows, taken), ""};
+}
+
+namespace {
+
+// The threads a tall picture may share its compression with: the cores this process may run on,
+// shared among the run's processes, at most 8, past which the writing cannot keep up.
+unsigned CompressionThreads(int jobs) {
+  cpu_set_t cores;
+  const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return static_cast<unsigned>(std::clamp(count / std::max(1, jobs), 1, 8));
+}
+
+}  // namespace
+
+PictureRun::PictureRun(Session& s) : s_(s), threads_(CompressionThreads(s.options.jobs)) {}
 
 PictureRun::~PictureRun() = default;
 
 bool PictureRun::Start(std::string& message) {
-  if (s_.options.mode != BatchOptions::kPng && s_.options.mode != BatchOptions::kGallery) return true;
+  if (s_.options.mode != BatchOptions::kPng && s_.options.mode != BatchOptions::kGif &&
+      s_.options.mode != BatchOptions::kGallery)
+    return true;
   if (s_.options.font.empty()) {
     message = DefaultFont().error;
     return DefaultFont().font.has_value();
@@ -309,6 +336,23 @@ const ConsoleFont* PictureRun::BaseFont(const Where& in, const std::string& name
   return &*it->second.font;
 }
 
+Failure PictureRun::CompleteFont(const Where& in, const std::string& name, const std::array<bool, 256>& used,
+                                 const ConsoleFont*& font, std::optional<ConsoleFont>& completed) {
+  const std::vector<int> lacked = LackedGlyphs(*font, used);
+  if (lacked.empty()) return {};
+  const std::string what = "font " + name + " has no glyph for code page 437 character" +
+                           (lacked.size() > 1 ? "s " : " ") + CodesText(lacked);
+  const Loaded& fallback = DefaultFont();
+  if (!fallback.font)
+    return {batcherr::kNotDrawn, "",
+            what + ", and the default font cannot lend " + (lacked.size() > 1 ? "them" : "it") + " (" + fallback.error +
+                ")"};
+  Note(s_, in, what + "; taken from the default font");
+  completed = WithGlyphsFrom(*font, *fallback.font, lacked);
+  font = &*completed;
+  return {};
+}
+
 PictureLook PictureRun::LookOf(const Document& doc) const {
   const BatchOptions& o = s_.options;
   const SauceLook sauce = o.noSauceHints ? SauceLook{} : SauceLookOf(doc.Sauce());
@@ -333,17 +377,8 @@ Failure PictureRun::Prepare(const Where& in, Input& input, const Document& doc, 
   Census census = p.canvas ? CountRows(s_, input, doc, glyphs) : CountLines(s_, input, glyphs);
   if (census.failed.error != 0) return census.failed;
   p.rows = census.rows;
-  if (const std::vector<int> lacked = LackedGlyphs(*p.base, census.used); !lacked.empty()) {
-    const std::string what = "font " + name + " has no glyph for code page 437 character" +
-                             (lacked.size() > 1 ? "s " : " ") + CodesText(lacked);
-    const Loaded& fallback = DefaultFont();
-    if (!fallback.font)
-      return {batcherr::kNotDrawn, "",
-              what + ", and the default font cannot lend " + (lacked.size() > 1 ? "them" : "it") + " (" +
-                  fallback.error + ")"};
-    Note(s_, in, what + "; taken from the default font");
-    p.completed = WithGlyphsFrom(*p.base, *fallback.font, lacked);
-  }
+  const ConsoleFont* font = p.base;
+  if (Failure failed = CompleteFont(in, name, census.used, font, p.completed); failed.error != 0) return failed;
   p.shape = ShapeFor(p.Font(), p.look.nine, p.look.legacy, screenLines);
   return {};
 }
@@ -415,15 +450,17 @@ Failure PictureRun::File(const Where& in) {
     if (const int error = OpenOutput(s_, in, dest)) return {error, dest.about};
     return WriteHtml(in, input, doc, dest);
   }
+  if (o.mode == BatchOptions::kGif) return Gif(in, input, doc, LookOf(doc));
   Prepared p;
   if (Failure failed = Prepare(in, input, doc, p); failed.error != 0) return failed;
   PngShape pngShape = p.shape;
   pngShape.scale = o.scale;
   pngShape.thumbnailWidth = static_cast<std::uint32_t>(o.thumbnail);
   const std::string path = OutputPathFor(s_, in);
-  const PngJob job{p.Font(), pngShape, p.look.blink, [&](std::uint64_t page, std::uint64_t pages, Destination& dest) {
-                     return pages == 1 ? OpenOutput(s_, in, dest) : OpenFileAt(s_, PageName(path, page), o.force, dest);
-                   }};
+  PngJob job{p.Font(), pngShape, p.look.blink, [&](std::uint64_t page, std::uint64_t pages, Destination& dest) {
+               return pages == 1 ? OpenOutput(s_, in, dest) : OpenFileAt(s_, PageName(path, page), o.force, dest);
+             }};
+  job.threads = threads_;
   const std::string hint = path.empty() ? "-o OUT --pages writes it as pages OUT-1.png, OUT-2.png, ..."
                                         : "--pages writes it as pages " + PrintableText(PageName(path, 1)) + ", " +
                                               PrintableText(PageName(path, 2)) + ", ...";

@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavix {
@@ -58,7 +60,12 @@ class Canvas {
   int Rows() const { return rows_; }
   // Row `row` (0 to Rows() - 1), Width() cells.
   std::span<const Cell> Row(int row) const { return {RowStart(row), static_cast<std::size_t>(width_)}; }
-  std::span<Cell> Row(int row) { return {RowStart(row), static_cast<std::size_t>(width_)}; }
+  // Handed out for writing: the row counts as written (see TakeWritten).
+  std::span<Cell> Row(int row) {
+    written_.first = std::min(written_.first, row);
+    written_.end = std::max(written_.end, row + 1);
+    return {RowStart(row), static_cast<std::size_t>(width_)};
+  }
   Cell At(int row, int col) const { return Row(row)[static_cast<std::size_t>(col)]; }
 
   // Makes the canvas at least `rows` rows high, new rows filled with `fill`; false, and
@@ -78,6 +85,16 @@ class Canvas {
   const std::optional<CanvasFont>& Font() const { return font_; }
   void SetFont(std::optional<CanvasFont> font) { font_ = std::move(font); }
 
+  // The rows handed out for writing since the last call, from the first to past the last
+  // (none when first >= end): for a reader that shows a canvas while it is drawn and
+  // would not compare it all again. Rows that Grow adds blank, or Truncate drops, are not
+  // among them; Rows() tells of those.
+  struct Written {
+    int first = kMaxRows, end = 0;
+    bool Empty() const { return first >= end; }
+  };
+  Written TakeWritten() { return std::exchange(written_, Written{}); }
+
   // Equal cells, flags, palette and font.
   friend bool operator==(const Canvas& a, const Canvas& b);
 
@@ -96,6 +113,7 @@ class Canvas {
   int used_ = 0;  // rows ever part of the canvas; those after are still blank
   std::optional<CanvasPalette> palette_;
   std::optional<CanvasFont> font_;
+  Written written_;
 };
 
 }  // namespace tavix

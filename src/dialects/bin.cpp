@@ -21,6 +21,8 @@ class BinDecoder : public Decoder {
   void Feed(std::string_view bytes) override {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto* const end = p + bytes.size();
+    // Taken anew for writing, so that a reader of the canvas as it is drawn sees the row change.
+    if (col_ != 0 && p < end) row_ = canvas_.Row(canvas_.Rows() - 1).data();
     if (half_ && p < end) {
       half_ = false;
       Put(held_, *p++);

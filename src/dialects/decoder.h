@@ -37,6 +37,9 @@ class Decoder {
   virtual void Finish() {}
 
   const Canvas& canvas() const { return canvas_; }
+  // The rows written since asked last (Canvas::TakeWritten), for a reader showing the
+  // canvas as its bytes come.
+  Canvas::Written TakeWritten() { return canvas_.TakeWritten(); }
   // Hands over the rows above the cursor's, then drops them: for a reader that cannot move
   // back up (PCBoard's lines without ANSI sequences, plain text), they are done, and a file of
   // any length is drawn in the memory of a few rows.

@@ -5,6 +5,7 @@
 #include "console/file_services.h"
 #include "dialects/detect.h"
 #include "document/line_canvas.h"
+#include "text/line_ends.h"
 #include "text/sauce_record.h"
 
 namespace tavix {
@@ -77,7 +78,7 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   const SauceHints hints = reading.sauceHints && !sauce.empty()
                                ? SauceHints{true, n.dataType, n.fileType, n.tinfo1, n.tflags}
                                : SauceHints{};
-  const std::string_view content(reinterpret_cast<const char*>(bytes_.begin()), static_cast<std::size_t>(length_));
+  const std::string_view content = Content();
   std::string_view scanned = content.substr(0, reading.scan);
   if (scanned.size() < content.size()) scanned = scanned.substr(0, scanned.rfind('\n') + 1);
   if (reading.from) {
@@ -104,9 +105,17 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
     canvas_ = lines.TakeCanvas();
     return 0;
   }
-  Decoded decoded = Decode(dialect_, content, options);
-  if (decoded.refused) return Refuse(decoded.message);
-  canvas_ = std::move(decoded.canvas);
+  // As Decode reads a whole file, kept in the options so that any drawing of it again (a
+  // build-up of its bytes) reads its LFs the same.
+  LineEndCount ends;
+  ends.Feed(content);
+  ends.Finish();
+  options_.lfLines = ends.LfLines();
+  const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect_, options_);
+  decoder->Feed(content);
+  decoder->Finish();
+  if (decoder->Refused()) return Refuse(decoder->Message());
+  canvas_ = decoder->TakeCanvas();
   return 0;
 }
 
@@ -146,6 +155,10 @@ std::int64_t Document::LineCount() const {
 
 bool Document::HasLine(std::int64_t n) const {
   if (canvas_) return n >= 1 && n <= LineCount();
+  return HasTextLine(n);
+}
+
+bool Document::HasTextLine(std::int64_t n) const {
   if (n < 1 || bytes_.data == nullptr) return false;
   const bool has = index_.HasLine(static_cast<std::uint64_t>(n));
   const unsigned before = layout_;
@@ -159,6 +172,11 @@ std::vector<std::string> Document::LastLines(std::int64_t n) const {
   for (const auto& [first, last] : index_.LastSpans(static_cast<std::uint64_t>(n)))
     lines.emplace_back(reinterpret_cast<const char*>(bytes_.begin()) + first, last - first);
   return lines;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Document::TextLine(std::int64_t n) const {
+  if (!HasTextLine(n)) return std::nullopt;
+  return index_.LineSpan(static_cast<std::uint64_t>(n));
 }
 
 std::string Document::GetLine(std::int64_t n) const {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <optional>
@@ -57,7 +58,7 @@ class Document {
   const std::string& Reason() const { return reason_; }
   // The canvas of a document drawn as one; none for PCBoard lines.
   const Canvas* CanvasOf() const { return canvas_ ? &*canvas_ : nullptr; }
-  // How its dialect's reader draws it (the width, iCE colours), and whether raw ANSI
+  // How its dialect's reader draws it (the width, iCE colours, LF lines), and whether raw ANSI
   // sequences stand in it.
   const DecodeOptions& Options() const { return options_; }
   bool HasAnsi() const { return ansi_; }
@@ -81,6 +82,14 @@ class Document {
   std::vector<std::string> LastLines(std::int64_t n) const;
 
   std::uint64_t Size() const { return bytes_.size; }
+  // The bytes its lines and canvas are drawn from: all before the SAUCE record's mark.
+  std::string_view Content() const {
+    return {reinterpret_cast<const char*>(bytes_.begin()), static_cast<std::size_t>(length_)};
+  }
+  // Where line n of the text lies in Content(), also in a document drawn as a canvas (whose
+  // lines are its rows): from its first byte to the end of its text, before its line end;
+  // none past the last line.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> TextLine(std::int64_t n) const;
   // Whether the lines end with LF alone.
   bool LfLines() const { return index_.LfLines(); }
   // The mark, comment block and record of its SAUCE record as the file had them; empty without.
@@ -95,6 +104,8 @@ class Document {
  private:
   // Takes the line ends as what the counting so far has shown, when that differs.
   void Settle() const;
+  // Whether line n of the text exists, counting only as far as it takes to know.
+  bool HasTextLine(std::int64_t n) const;
   void Index(bool lfLines) const;
 
   void Clear();

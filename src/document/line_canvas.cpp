@@ -33,10 +33,14 @@ LineCanvas::LineCanvas(Dialect dialect, const DecodeOptions& options, MacroDate 
       today_(today),
       decoder_(dialect == Dialect::kText ? std::make_unique<GlyphLines>(options) : MakeDecoder(dialect, options)) {}
 
-void LineCanvas::Line(std::string line) {
+std::string LineCanvas::Prepare(std::string line) {
   if (dialect_ == Dialect::kPcboard) SubstituteMacros(line, states_, today_);
   if (dialect_ == Dialect::kPcboard && mono_) MonoCodes(line);
-  decoder_->Feed(line);
+  return line;
+}
+
+void LineCanvas::Line(std::string line) {
+  decoder_->Feed(Prepare(std::move(line)));
   decoder_->EndLine();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "canvas/canvas.h"
 #include "dialects/decoder.h"
@@ -20,6 +21,13 @@ class LineCanvas {
   LineCanvas(Dialect dialect, const DecodeOptions& options, MacroDate today, bool mono = false);
 
   void Line(std::string line);
+  // A line in steps, as it arrives: Prepare gives its text as it is drawn (macros replaced,
+  // in mono its codes made coded text's), to be fed in pieces split anywhere and ended.
+  // Every line is prepared, in order, once.
+  std::string Prepare(std::string line);
+  void Feed(std::string_view piece) { decoder_->Feed(piece); }
+  void EndLine() { decoder_->EndLine(); }
+  Canvas::Written TakeWritten() { return decoder_->TakeWritten(); }
   void Finish() { decoder_->Finish(); }
   bool Refused() const { return decoder_->Refused(); }
   const std::string& Message() const { return decoder_->Message(); }

@@ -46,6 +46,7 @@ struct ProgramState {
   bool direct = false;
   std::optional<Dialect> from;  // the dialect every file is read in; found for each file otherwise
   bool fileIce = true;          // a file in iCE colours shows bit 7 as bright backgrounds
+  int baud = 0;                 // a file builds up on the page as over a modem of this speed; 0 at once
   bool sauceHints = true;       // a file's SAUCE record says how it is drawn
   Colour printColour{7, 0};
   DialogAttrs dialog;

@@ -94,7 +94,7 @@ void PngPicture::OnWrite(png_structp png, png_bytep data, std::size_t size) {
 }
 
 PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t lines, PictureSink out, int columns,
-                       const PngShape& shape)
+                       const PngShape& shape, unsigned threads)
     : font_(font),
       blink_(blink),
       lines_(lines),
@@ -114,10 +114,22 @@ PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t l
   const auto width = static_cast<png_uint_32>(columns * cellWidth_);
   height_ = StretchedHeight(font, shape, lines);
   const Size size = SizeOf(font, shape, lines, columns);
-  pixels_.resize((width + 1) / 2);
+  rowBytes_ = (width + 1) / 2;
+  row_.assign(rowBytes_ + 1, 0);
+  // A thumbnail's RGB rows go through libpng; the palette's leave packed by PngData.
   const auto written = [this](std::span<const std::uint8_t> row) {
     png_write_row(png_, row.data());
     return true;
+  };
+  const auto packed = [this](std::span<const std::uint8_t> row) {
+    const std::size_t bytes = (row.size() + 1) / 2;
+    unsigned char* at = data_->Next(bytes + 1);
+    at[0] = 0;  // no filter
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const std::size_t x = 2 * i;
+      at[1 + i] = static_cast<unsigned char>(row[x] << 4 | (x + 1 < row.size() ? row[x + 1] : 0));
+    }
+    return data_->Commit();
   };
   std::uint32_t palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = VgaColour(i);
@@ -125,7 +137,7 @@ PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t l
   if (thumbnail) {
     shrunk_.emplace(width, height_, size.width, palette, written);
   } else if (shape.scale > 1) {
-    scaled_.emplace(shape.scale, written);
+    scaled_.emplace(shape.scale, packed);
   }
   if (thumbnail || shape.scale > 1) unpacked_.resize(width);
   Guarded([&] {
@@ -145,12 +157,17 @@ PngPicture::PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t l
       colours[i] = {static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
                     static_cast<png_byte>(palette[i])};
     png_set_PLTE(png_, info_, colours, 16);
-    // Rows of a few colours in long runs pack best unfiltered.
-    png_set_filter(png_, 0, PNG_FILTER_NONE);
-    png_set_compression_buffer_size(png_, 1 << 17);
     png_write_info(png_, info_);
-    // The scaled rows come one pixel to a byte.
-    if (scaled_) png_set_packing(png_);
+  });
+  if (thumbnail || failed_) return;
+  // The rows leave compressed, in IDAT chunks of their own: each unfiltered, for rows of a few
+  // colours in long runs pack best so.
+  const std::uint64_t rowSize = (std::uint64_t{size.width} + 1) / 2 + 1;
+  data_ = std::make_unique<PngData>(size.height * rowSize, threads, [this](std::string_view bytes) {
+    return Guarded([&] {
+      png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IDAT"), reinterpret_cast<png_const_bytep>(bytes.data()),
+                      bytes.size());
+    });
   });
 }
 
@@ -183,31 +200,33 @@ bool PngPicture::Row(const CellRow& row) {
   return Row(std::span<const std::uint8_t>(row.bytes));
 }
 
-void PngPicture::DrawPixelRow(std::span<const std::uint8_t> cells, int y) {
-  const std::vector<CellPen>& pens = pens_;
+void DrawGlyphRow(const ConsoleFont& font, bool ninth, std::span<const std::uint8_t> cells,
+                  std::span<const CellPen> pens, int y, unsigned char* out) {
+  const int columns = static_cast<int>(pens.size());
   const auto ch = [&](int col) { return cells[static_cast<std::size_t>(col) * 2]; };
-  if (cellWidth_ == 8) {
-    for (int col = 0; col < columns_; ++col) {
-      const std::uint32_t mask = kNibbleMasks[*font_.GlyphRow(ch(col), y)];
+  const int w = font.width;
+  if (w == 8 && !ninth) {
+    for (int col = 0; col < columns; ++col) {
+      const std::uint32_t mask = kNibbleMasks[*font.GlyphRow(ch(col), y)];
       const std::uint32_t fg = 0x11111111u * static_cast<std::uint32_t>(pens[static_cast<std::size_t>(col)].fg);
       const std::uint32_t bg = 0x11111111u * static_cast<std::uint32_t>(pens[static_cast<std::size_t>(col)].bg);
       const std::uint32_t pixels = (mask & fg) | (~mask & bg);
-      std::memcpy(pixels_.data() + col * 4, &pixels, 4);
+      std::memcpy(out + col * 4, &pixels, 4);
     }
     return;
   }
-  std::fill(pixels_.begin(), pixels_.end(), 0);
-  const int w = font_.width;
+  const int cellWidth = w + (ninth ? 1 : 0);
+  std::fill(out, out + (columns * cellWidth + 1) / 2, 0);
   const auto put = [&](int px, int colour) {
-    pixels_[static_cast<std::size_t>(px / 2)] |= static_cast<unsigned char>(px % 2 == 0 ? colour << 4 : colour);
+    out[static_cast<std::size_t>(px / 2)] |= static_cast<unsigned char>(px % 2 == 0 ? colour << 4 : colour);
   };
-  for (int col = 0; col < columns_; ++col) {
+  for (int col = 0; col < columns; ++col) {
     const std::uint8_t code = ch(col);
-    const std::uint8_t* glyph = font_.GlyphRow(code, y);
+    const std::uint8_t* glyph = font.GlyphRow(code, y);
     const CellPen pen = pens[static_cast<std::size_t>(col)];
-    for (int x = 0; x < w; ++x) put(col * cellWidth_ + x, (glyph[x / 8] >> (7 - x % 8)) & 1 ? pen.fg : pen.bg);
+    for (int x = 0; x < w; ++x) put(col * cellWidth + x, (glyph[x / 8] >> (7 - x % 8)) & 1 ? pen.fg : pen.bg);
     // The VGA carries the line drawing characters' 8th column on into the 9th.
-    if (shape_.ninthColumn) put(col * cellWidth_ + 8, code >= 0xC0 && code <= 0xDF && (glyph[0] & 1) ? pen.fg : pen.bg);
+    if (ninth) put(col * cellWidth + 8, code >= 0xC0 && code <= 0xDF && (glyph[0] & 1) ? pen.fg : pen.bg);
   }
 }
 
@@ -223,10 +242,15 @@ bool PngPicture::Row(std::span<const std::uint8_t> cells) {
     const std::uint64_t source = firstSource + static_cast<std::uint64_t>(y);
     // Shrunk, a glyph row may show nowhere.
     if (pixelRow_ == height_ || sourceOf(pixelRow_) != source) continue;
-    DrawPixelRow(cells, y);
+    DrawGlyphRow(font_, shape_.ninthColumn, cells, pens_, y, row_.data() + 1);
     for (; pixelRow_ < height_ && sourceOf(pixelRow_) == source; ++pixelRow_) {
+      // PngData's sink runs libpng's steps guarded on their own.
       bool taken = true;
-      if (!Guarded([&] { taken = WriteRow(); })) return false;
+      if (data_) {
+        taken = WriteRow();
+      } else if (!Guarded([&] { taken = WriteRow(); })) {
+        return false;
+      }
       if (!taken) return failed_ = true, false;
     }
   }
@@ -235,16 +259,18 @@ bool PngPicture::Row(std::span<const std::uint8_t> cells) {
 
 bool PngPicture::WriteRow() {
   if (unpacked_.empty()) {
-    png_write_row(png_, pixels_.data());
-    return true;
+    std::memcpy(data_->Next(row_.size()), row_.data(), row_.size());
+    return data_->Commit();
   }
-  UnpackNibbles(pixels_, unpacked_);
+  UnpackNibbles(std::span<const unsigned char>(row_.data() + 1, rowBytes_), unpacked_);
   return scaled_ ? scaled_->Row(unpacked_) : shrunk_->Row(unpacked_);
 }
 
 bool PngPicture::Finish() {
   if (rowsDone_ != lines_ || pixelRow_ != height_ || (shrunk_ && !shrunk_->Finished())) failed_ = true;
-  return Guarded([&] { png_write_end(png_, nullptr); });
+  if (!data_) return Guarded([&] { png_write_end(png_, nullptr); });
+  if (failed_ || !data_->Finish()) return failed_ = true, false;
+  return Guarded([&] { png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0); });
 }
 
 }  // namespace tavix

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "picture/console_font.h"
 #include "picture/picture_sink.h"
 #include "picture/pixel_steps.h"
+#include "picture/png_data.h"
 #include "text/sgr.h"
 
 struct png_struct_def;
@@ -36,10 +38,19 @@ struct PngShape {
 // scan lines showed them (25 rows of the font when 0): 1.35 for 9x16 cells, 1.2 for 8x16.
 PngShape ShapeFor(const ConsoleFont& font, bool nine, bool legacy, int screenLines = 0);
 
+// The pixels of glyph row `y` of `cells` (character and attribute, two bytes each) in their
+// `pens`, one for each cell: each cell its glyph, and with `ninth` (for a font 8 wide) VGA's 9th
+// column after it. Four bits a pixel (a colour 0 to 15), two to a byte, the first in the high
+// nibble, into `out`, which has room for them all.
+void DrawGlyphRow(const ConsoleFont& font, bool ninth, std::span<const std::uint8_t> cells,
+                  std::span<const CellPen> pens, int y, unsigned char* out);
+
 // A PNG picture of a document, written as its lines come: 80 cells across and one row of
 // cells per line, each cell its glyph of the font in the VGA colours of its attribute
-// (blinking cells in their visible phase, or on bright backgrounds with BlinkMode::kIce).
-// Memory stays the same however many lines there are.
+// (blinking cells in their visible phase, or on bright backgrounds with BlinkMode::kIce), a
+// 16-colour palette image of 4 bits a pixel (a thumbnail's is RGB). Memory stays the same
+// however many lines there are (PngData::kWhole at most, and a segment for each thread past
+// that).
 class PngPicture {
  public:
   // The most lines a picture in this font and shape can have: PNG's limit on the height.
@@ -60,8 +71,9 @@ class PngPicture {
 
   // `lines` is the number of rows to come, at least 1 and at most MostLines; each row is
   // `columns` cells wide.
+  // `threads` may share the compression of a tall picture.
   PngPicture(const ConsoleFont& font, BlinkMode blink, std::uint64_t lines, PictureSink out,
-             int columns = CellRow::kCols, const PngShape& shape = {});
+             int columns = CellRow::kCols, const PngShape& shape = {}, unsigned threads = 1);
   ~PngPicture();
   PngPicture(const PngPicture&) = delete;
   PngPicture& operator=(const PngPicture&) = delete;
@@ -79,10 +91,8 @@ class PngPicture {
   static void OnWrite(png_struct_def* png, unsigned char* data, std::size_t size);
   static void OnFlush(png_struct_def*) {}
 
-  // The pixels of glyph row `y` of a row of cells, into pixels_.
-  void DrawPixelRow(std::span<const std::uint8_t> cells, int y);
-  // Hands pixels_ on to the file, through the steps of scale and thumbnail; false when a
-  // step refused it. Inside Guarded.
+  // Hands the row drawn on to the file, through the steps of scale and thumbnail; false when
+  // a step refused it. Inside Guarded for a thumbnail, whose rows libpng takes.
   bool WriteRow();
 
   const ConsoleFont& font_;
@@ -99,7 +109,9 @@ class PngPicture {
   png_struct_def* png_ = nullptr;
   png_info_def* info_ = nullptr;
   bool failed_ = false;
-  std::vector<unsigned char> pixels_;   // one row of pixels, two to a byte
+  std::size_t rowBytes_ = 0;            // a row of pixels, two to a byte
+  std::vector<unsigned char> row_;      // the one drawn, after its filter byte
+  std::unique_ptr<PngData> data_;       // the image data but a thumbnail's
   std::vector<std::uint8_t> unpacked_;  // the same one to a byte, for the steps
   std::optional<ScaleStep> scaled_;
   std::optional<ShrinkStep> shrunk_;

@@ -1,5 +1,6 @@
 #include "viewer/linux_command_line.h"
 
+#include "document/build_up.h"
 #include "viewer/command_tail.h"
 
 namespace tavix {
@@ -72,6 +73,16 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
         cl.error = "unknown dialect '" + Shown(name) + "' (" + DialectNames() + ")";
         return cl;
       }
+      if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
+        const std::string value = a == "--baud" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
+        if (const std::optional<int> baud = BaudNamed(value)) {
+          cl.baud = *baud;
+          continue;
+        }
+        cl.action = LinuxCommandLine::kUsageError;
+        cl.error = "--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'";
+        return cl;
+      }
       if (a == "--")
         optionsDone = true;
       else if (a == "-h" || a == "--help")
@@ -115,11 +126,11 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
 }
 
 std::string UsageText() {
-  return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT]\n"
+  return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [--baud=N]\n"
          "             [--no-sauce-hints] [FILESPEC] [/M]\n"
          "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] FILE [-o OUT]\n"
          "       tavix --ansi|--ascii|--to=DIALECT FILE... -d DIR [--keep-ext] [--force]\n"
-         "       tavix --cat [-m] [--blink=MODE] [--layout=view] FILE...\n"
+         "       tavix --cat [-m] [--blink=MODE] [--layout=view|--baud=N] FILE...\n"
          "       tavix --info [--json] FILE...\n"
          "       tavix --fix ACTION [--dry-run] FILE...\n"
          "       tavix --sauce-set FIELD=VALUE... [--dry-run] FILE...\n"
@@ -127,6 +138,8 @@ std::string UsageText() {
          "             [-o OUT]\n"
          "       tavix --png|--html [--font FONT] [-m] [--blink=MODE] [SAUCE] FILE...\n"
          "             -d DIR [--keep-ext]\n"
+         "       tavix --gif [--baud=N] [--scale N] [--font FONT] [-m] [--blink=MODE]\n"
+         "             [SAUCE] FILE... [-o OUT | -d DIR [--keep-ext]]\n"
          "       tavix --png [--scale N|--thumbnail W] [--pages] ... FILE -o OUT\n"
          "       tavix --gallery DIR [--thumbnail W] [--scale N] [--force] [--font FONT]\n"
          "             [-m] [--blink=MODE] [SAUCE] FILE...\n"
@@ -153,6 +166,8 @@ std::string UsageText() {
          "                   (every byte a glyph); otherwise a file's SAUCE type, else\n"
          "                   its content (a larger file's first 16 MiB), decides; also\n"
          "                   for the modes below\n"
+         "  --baud=N         build each file up on the page as it came over a modem of N\n"
+         "                   bits a second (300 to 115200); any key shows it whole\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -188,9 +203,10 @@ std::string UsageText() {
          "  --cat            draw each FILE as a caller's terminal shows it (macros\n"
          "                   replaced, colours, all its columns, long lines wrapped) as\n"
          "                   UTF-8 with ANSI colours; -m draws in mono; only the first\n"
-         "                   1 MiB of a line is drawn\n"
-         "  --layout=view    with --cat, --png, --html: PCBoard lines as the view lays\n"
-         "                   them out, 79 columns and the overflow mark\n"
+         "                   1 MiB of a line is drawn; with --baud N at the pace a modem\n"
+         "                   of N bits a second brought the FILE's bytes\n"
+         "  --layout=view    with --cat, --png, --gif, --html: PCBoard lines as the view\n"
+         "                   lays them out, 79 columns and the overflow mark\n"
          "  --info           the file information panel's values, one line per FILE:\n"
          "                   path, name, date, time, size, attributes, end-of-file mark,\n"
          "                   CR/LF ending, SAUCE title, author, group, and the line ends\n"
@@ -220,11 +236,20 @@ std::string UsageText() {
          "                   read twice), or one HTML page that blinks them; outputs as\n"
          "                   for --ansi (--force too), named .PNG or .HTM with -d; a PNG\n"
          "                   goes to standard output only when that is no terminal\n"
-         "  --font FONT      the --png font: a PSF1 or PSF2 console font or a Unifont .hex\n"
-         "                   file, plain or .gz; by default GNU Unifont (Debian's\n"
-         "                   unifont), which also lends the glyphs a font lacks (said on\n"
-         "                   standard error)\n"
-         "  --scale N        with --png, --gallery: each pixel a block of N by N (1 to 8)\n"
+         "  --gif            an animated GIF of the PNG's pixels: blinking cells shown\n"
+         "                   and hidden at the VGA's rate (looping), else one frame;\n"
+         "                   outputs as for --png, named .GIF with -d; at most 65,535\n"
+         "                   pixels high; not with --thumbnail or --pages\n"
+         "  --baud N         with --gif: the FILE as it came over a modem of N bits a\n"
+         "                   second (300 to 115200), a frame for each 30th of a second\n"
+         "                   that changed it, only what changed (blinking cells in their\n"
+         "                   visible phase); played once, the whole FILE held at the end\n"
+         "  --font FONT      the --png, --gif and --gallery font: a PSF1 or PSF2 console\n"
+         "                   font or a Unifont .hex file, plain or .gz; by default GNU\n"
+         "                   Unifont (Debian's unifont), which also lends the glyphs a\n"
+         "                   font lacks (said on standard error)\n"
+         "  --scale N        with --png, --gif, --gallery: each pixel a block of N by N\n"
+         "                   (1 to 8)\n"
          "  --thumbnail W    with --png: a picture W pixels wide (1 to 4096), scaled down\n"
          "                   by averaging in linear light, the height in proportion,\n"
          "                   after 9-pixel letters and the aspect; never wider than the\n"
@@ -244,19 +269,26 @@ std::string UsageText() {
          "                   changed (DIR/.tavix-gallery keeps their hashes) and drops\n"
          "                   those not named; a FILE that fails is left out. A folder\n"
          "                   of other files is refused without --force\n"
+         "  -j, --jobs N     share the FILEs among N processes (1 to 256; 1 by default):\n"
+         "                   the same outputs, messages, progress and exit status as\n"
+         "                   one process gives, in the FILEs' order\n"
          "A FILE's SAUCE record says how it is pictured: iCE colours, 8- or 9-pixel\n"
          "letters, square or legacy pixels and a font (IBM VGA, VGA50, EGA and EGA43, the\n"
          "last three from Debian's console-setup-linux); [SAUCE] options say otherwise:\n"
-         "  --letter-spacing=8|9  with --png: letters 8 or 9 pixels wide (the 9th column\n"
-         "                   repeating the 8th for C0h-DFh, as on a VGA)\n"
-         "  --aspect=square|legacy  with --png: square pixels, or rows stretched as a\n"
-         "                   4:3 screen showed them (1.35 for 9-pixel letters, 1.2 for 8)\n"
+         "  --letter-spacing=8|9  with --png, --gif, --gallery: letters 8 or 9 pixels\n"
+         "                   wide (the 9th column repeating the 8th for C0h-DFh, as on a\n"
+         "                   VGA)\n"
+         "  --aspect=square|legacy  with --png, --gif, --gallery: square pixels, or rows\n"
+         "                   stretched as a 4:3 screen showed them (1.35 for 9-pixel\n"
+         "                   letters, 1.2 for 8)\n"
          "  --no-sauce-hints draw as if no FILE had a SAUCE record (its width, iCE\n"
          "                   colours, letters, aspect, font); the view's too\n"
          "Progress shows on standard error when it is a terminal. A failing file gets one\n"
          "line on standard error naming what is wrong; the others are still done, unless\n"
-         "standard output failed. Messages and --info's lines show control characters and\n"
-         "bytes that are not UTF-8 as \"?\".\n"
+         "standard output failed. A run over several FILEs ends with a line there of how\n"
+         "many were written, failed and skipped (a --fix with nothing to do, or a FILE\n"
+         "not reached once standard output failed). Messages and --info's lines show\n"
+         "control characters and bytes that are not UTF-8 as \"?\".\n"
          "\n"
          "Exit status: 0 after the user's exits or when every file succeeded, 1 after a\n"
          "failed load of a file named on the command line or when any file failed, 2 for a\n"

@@ -17,6 +17,7 @@ struct LinuxCommandLine {
   BlinkMode blink = BlinkMode::kTerminal;
   bool blinkGiven = false;      // a file's iCE colours give way to it
   std::optional<Dialect> from;  // --from: the dialect every file is read in
+  int baud = 0;                 // --baud: each file builds up as over a modem of this speed
   bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
   std::string tail;             // the DOS command tail the program reads
   std::string error;            // for kUsageError

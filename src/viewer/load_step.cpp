@@ -128,6 +128,10 @@ bool Tavix::LoadStep() {
       con_.screen.PrintAt(tag, 1, 80 - static_cast<int>(tag.size()), attrs::kBars, 0, 0);
     WriteColumn();
   }
+  if (state_.baud != 0) {
+    PlayBack();
+    return true;
+  }
   for (std::int64_t n = 1; n <= view_.last; ++n) {
     if (document_.CanvasOf() != nullptr) {
       DrawLine(n, static_cast<int>(n) + 1);

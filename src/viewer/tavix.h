@@ -76,6 +76,12 @@ class Tavix {
   std::string DialectTag() const;
   // Left and Right over a canvas wider than the screen.
   bool Sideways(int step);
+  // --baud (playback.cpp): the document builds up on the page as its bytes come, until they
+  // all have or a key or click shows it whole; then its last page.
+  void PlayBack();
+  // The bytes come by now since tick `start`, into `arrived`; false once they all have, or
+  // once a key or click (taken) asks for the rest at once.
+  bool PlaybackStep(std::uint32_t start, std::uint64_t& arrived);
   // Counts on over the next part of a large file, while nothing waits to be read.
   void CountLines();
   // Shows what counting has found: the count once known, the page anew if the lines changed.

@@ -124,14 +124,16 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   dir.MakeDir("out");
   auto run = testing::Run({"--ansi", "in/Welcome Screen.pcb", "in/news", "-d", "out"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "tavix: 2 written, 0 failed, 0 skipped\n");
   EXPECT_EQ(Slurp("out/Welcome Screen.ANS"), "\x1b[1;37;44mHi\r\nthere\r\n");
   EXPECT_EQ(Slurp("out/news.ANS"), "\x1b[0;37;40mn\r\n");
 
   dir.Write("out/news.ASC", "old");
   run = testing::Run({"--ascii", "in/news", "in/missing", "-d", "out"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: out/news.ASC: File already exists\ntavix: in/missing: File not found\n");
+  EXPECT_EQ(run.err,
+            "tavix: out/news.ASC: File already exists\ntavix: in/missing: File not found\n"
+            "tavix: 0 written, 2 failed, 0 skipped\n");
   EXPECT_EQ(Slurp("out/news.ASC"), "old");
 
   run = testing::Run({"--ascii", "in/news", "-o", "out/news.ASC", "--force"});

@@ -37,6 +37,13 @@ TEST(BatchOptions, ParsesModesValuesAndFiles) {
   EXPECT_EQ(o.output, "b");
   EXPECT_EQ(o.files, (Args{"a"}));
   EXPECT_TRUE(ParseBatchOptions({"--ansi", "--help"}).help);
+  EXPECT_EQ(o.jobs, 1);
+  for (const Args& args :
+       {Args{"--png", "-j", "8", "a"}, Args{"--info", "--jobs=8", "a"}, Args{"--fix=crlf", "--jobs", "8", "a"}}) {
+    o = ParseBatchOptions(args);
+    EXPECT_EQ(o.error, "") << args[1];
+    EXPECT_EQ(o.jobs, 8) << args[1];
+  }
 }
 
 struct UsageCase {
@@ -63,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ForceWithoutDestination", {"--ansi", "a", "--force"}, "--force needs -o or -d"},
         UsageCase{"DestinationForCat",
                   {"--cat", "a", "-o", "c"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"JsonWithoutInfo", {"--cat", "a", "--json"}, "--json goes with --info"},
         UsageCase{"DryRunWithoutFix", {"--info", "a", "--dry-run"}, "--dry-run goes with --fix"},
         UsageCase{"UnknownRepair",
@@ -77,39 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownBlinkMode", {"--cat", "--blink=fast", "a"}, "unknown blink mode 'fast' (terminal, soft, ice)"},
         UsageCase{"BlinkWithoutCat",
                   {"--ansi", "--blink", "ice", "a"},
-                  "--blink goes with --cat, --png, --html or --gallery"},
+                  "--blink goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{
             "FixOfStandardInput", {"--fix", "add-eof", "a", "-"}, "--fix mends files in place, not standard input (-)"},
         UsageCase{"FixWithOutput",
                   {"--fix", "add-eof", "a", "-o", "-"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"InfoWithOutputFile",
                   {"--info", "a", "-o", "b"},
-                  "-o, -d and --force go with --to, --ansi, --ascii, --png or --html"},
+                  "-o, -d and --force go with --to, --ansi, --ascii, --png, --gif or --html"},
         UsageCase{"DirectoryForStandardInput",
                   {"--ansi", "-", "-d", "d"},
                   "-d names each output after its input, and standard input (-) has no name; use -o"},
         UsageCase{"SeveralPicturesWithoutDir", {"--png", "a", "b"}, "several FILEs need -d DIR"},
-        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png or --gallery"},
+        UsageCase{"FontWithoutPng", {"--html", "--font", "f.psf", "a"}, "--font goes with --png, --gif or --gallery"},
         UsageCase{"FontWithoutValue", {"--png", "--font"}, "--font needs a value"},
         UsageCase{"UnknownLetterSpacing", {"--png", "--letter-spacing=10", "a"}, "unknown letter spacing '10' (8, 9)"},
         UsageCase{"LetterSpacingWithoutPng",
                   {"--html", "--letter-spacing=9", "a"},
-                  "--letter-spacing goes with --png or --gallery"},
+                  "--letter-spacing goes with --png, --gif or --gallery"},
         UsageCase{"UnknownAspect", {"--png", "--aspect", "wide", "a"}, "unknown aspect 'wide' (square, legacy)"},
-        UsageCase{"AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png or --gallery"},
+        UsageCase{
+            "AspectWithoutPng", {"--cat", "--aspect=legacy", "a"}, "--aspect goes with --png, --gif or --gallery"},
         UsageCase{"NoSauceHintsWithInfo",
                   {"--info", "--no-sauce-hints", "a"},
-                  "--no-sauce-hints goes with --cat, --png, --html or --gallery"},
+                  "--no-sauce-hints goes with --cat, --png, --gif, --html or --gallery"},
         UsageCase{"NoSauceHintsTakesNoValue",
                   {"--png", "--no-sauce-hints=1", "a"},
                   "option '--no-sauce-hints' takes no value"},
+        UsageCase{"NoJobs", {"--cat", "-j", "0", "a"}, "-j takes a number of processes from 1 to 256"},
+        UsageCase{"TooManyJobs", {"--cat", "--jobs=257", "a"}, "--jobs takes a number of processes from 1 to 256"},
+        UsageCase{"JobsOfNoNumber", {"--cat", "-j", "all", "a"}, "-j takes a number of processes from 1 to 256"},
+        UsageCase{"JobsWithoutValue", {"--cat", "a", "-j"}, "-j needs a value"},
         UsageCase{"ScaleOutOfRange", {"--png", "--scale=9", "a", "-o", "b"}, "unknown scale '9' (1 to 8)"},
         UsageCase{"ScaleNotANumber", {"--png", "--scale", "2x", "a", "-o", "b"}, "unknown scale '2x' (1 to 8)"},
         UsageCase{"ThumbnailOfNoWidth",
                   {"--png", "--thumbnail=0", "a", "-o", "b"},
                   "unknown thumbnail width '0' (1 to 4096 pixels)"},
-        UsageCase{"ScaleWithoutPng", {"--html", "--scale=2", "a"}, "--scale goes with --png or --gallery"},
+        UsageCase{"ScaleWithoutPng", {"--html", "--scale=2", "a"}, "--scale goes with --png, --gif or --gallery"},
         UsageCase{"ScaledThumbnail",
                   {"--png", "--scale=2", "--thumbnail=100", "a", "-o", "b"},
                   "--scale and --thumbnail exclude each other (a thumbnail is scaled down from the picture's own "
@@ -129,7 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"GalleryAndAnotherMode", {"--gallery", "site", "--png", "a"}, "only one mode at a time"},
         UsageCase{"DirectoryForAPictureOfStandardInput",
                   {"--png", "-", "-d", "d"},
-                  "-d names each output after its input, and standard input (-) has no name; use -o"}),
+                  "-d names each output after its input, and standard input (-) has no name; use -o"},
+        UsageCase{
+            "BaudTooSlow", {"--gif", "--baud", "299", "a"}, "--baud takes 300 to 115200 bits a second, not '299'"},
+        UsageCase{
+            "BaudTooFast", {"--gif", "--baud=115201", "a"}, "--baud takes 300 to 115200 bits a second, not '115201'"},
+        UsageCase{
+            "BaudNotANumber", {"--cat", "--baud", "fast", "a"}, "--baud takes 300 to 115200 bits a second, not 'fast'"},
+        UsageCase{"BaudWithoutValue", {"--gif", "a", "--baud"}, "--baud needs a value"},
+        UsageCase{"BaudWithPng", {"--png", "--baud", "2400", "a"}, "--baud goes with --gif or --cat"},
+        UsageCase{"BaudInTheViewsLayout",
+                  {"--cat", "--baud", "2400", "--layout=view", "a"},
+                  "--baud plays a file as a caller's terminal showed it, not with --layout=view"},
+        UsageCase{"GifAndPng", {"--gif", "--png", "a"}, "only one mode at a time"},
+        UsageCase{"GifThumbnail",
+                  {"--gif", "--thumbnail=100", "a", "-o", "b"},
+                  "--thumbnail makes a PNG; not with --gif (use --png --thumbnail)"},
+        UsageCase{"GifPages",
+                  {"--gif", "--pages", "a", "-o", "b"},
+                  "--pages splits a PNG; a GIF is one picture, at most 65,535 pixels high"},
+        UsageCase{"GalleryOfGifs", {"--gallery", "site", "--gif", "a"}, "only one mode at a time"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.

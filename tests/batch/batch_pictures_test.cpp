@@ -245,7 +245,8 @@ TEST_F(BatchPictures, AnExistingFileIsReplacedOnlyWithForce) {
        {std::vector<std::string>{"--png", "--font", font, "a", "b", "-d", "out"}, {"--html", "a", "b", "-d", "out"}}) {
     const auto run = testing::Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: out/a." + std::string(args[0] == "--png" ? "PNG" : "HTM") + ": File already exists\n");
+    EXPECT_EQ(run.err, "tavix: out/a." + std::string(args[0] == "--png" ? "PNG" : "HTM") +
+                           ": File already exists\ntavix: 1 written, 1 failed, 0 skipped\n");
   }
   EXPECT_EQ(Slurp("out/a.PNG"), "old");
   EXPECT_EQ(Slurp("out/a.HTM"), "old");
@@ -359,21 +360,24 @@ TEST_P(BatchPictureFailures, SayWhatFailedAndLeaveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchPictureFailures,
-    ::testing::Values(
-        FailureCase{"EmptyPng",
-                    {"--png", "--font", "FONT", "empty", "good", "-d", "out"},
-                    "tavix: empty: Empty file: a picture needs one line at least\n",
-                    {"good.PNG"}},
-        FailureCase{
-            "MissingInput", {"--html", "none", "good", "-d", "out"}, "tavix: none: File not found\n", {"good.HTM"}},
-        FailureCase{"NoDefaultFont",
-                    {"--png", "good", "-d", "out"},
-                    "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n",
-                    {}},
-        FailureCase{"BadFont",
-                    {"--png", "--font", "junk.psf", "good", "-d", "out"},
-                    "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n",
-                    {}}),
+    ::testing::Values(FailureCase{"EmptyPng",
+                                  {"--png", "--font", "FONT", "empty", "good", "-d", "out"},
+                                  "tavix: empty: Empty file: a picture needs one line at least\n"
+                                  "tavix: 1 written, 1 failed, 0 skipped\n",
+                                  {"good.PNG"}},
+                      FailureCase{"MissingInput",
+                                  {"--html", "none", "good", "-d", "out"},
+                                  "tavix: none: File not found\ntavix: 1 written, 1 failed, 0 skipped\n",
+                                  {"good.HTM"}},
+                      FailureCase{
+                          "NoDefaultFont",
+                          {"--png", "good", "-d", "out"},
+                          "tavix: no font found for the picture: install Debian's unifont, or give --font FILE.psf\n",
+                          {}},
+                      FailureCase{"BadFont",
+                                  {"--png", "--font", "junk.psf", "good", "-d", "out"},
+                                  "tavix: font junk.psf: Not a PSF1, PSF2 or Unifont .hex font\n",
+                                  {}}),
     testing::CaseName());
 
 TEST(BatchPictureRuns, AnEmptyFileIsAnEmptyPage) {

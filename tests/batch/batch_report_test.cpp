@@ -90,7 +90,7 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   std::filesystem::last_write_time("plain file", std::filesystem::file_time_type::clock::now());
   auto run = testing::Run({"--info", "sauced.pcb", "plain file", "gone"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: gone: File not found\n");
+  EXPECT_EQ(run.err, "tavix: gone: File not found\ntavix: 2 written, 1 failed, 0 skipped\n");
   const std::size_t cut = run.out.find('\n');
   const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
   EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");
@@ -250,9 +250,9 @@ TEST(BatchProgress, ShowsOnATerminalOnlyAndIsClearedAtTheEnd) {
   dir.Write("a", "x");
   dir.Write("b", "x");
   auto run = testing::Run({"--info", "a", "b"}, true);
-  EXPECT_EQ(run.err, "\r[0/2] a\x1b[K\r[1/2] b\x1b[K\r\x1b[K");
+  EXPECT_EQ(run.err, "\r[0/2] a\x1b[K\r[1/2] b\x1b[K\r\x1b[Ktavix: 2 written, 0 failed, 0 skipped\n");
   run = testing::Run({"--info", "a", "b"}, false);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "tavix: 2 written, 0 failed, 0 skipped\n");
   run = testing::Run({"--info", "a"}, true);
   EXPECT_EQ(run.err, "");
 }

@@ -165,7 +165,11 @@ TEST(BatchStandardOutput, AReaderThatHasGoneIsNamedOnce) {
     PosixDos dos = dir.Dos(PosixDos::Paths::kLinux);
     EXPECT_EQ(RunBatch(ParseBatchOptions(args), dos, streams), 1);
     ::close(fds[1]);
-    EXPECT_EQ(testing::ReadBackAndClose(streams.err), "tavix: standard output: Broken pipe\n") << args[0];
+    // The file after is not tried.
+    const std::string summary = args.back() != "other" ? ""
+                                : args[0] == "--fix"   ? "tavix: 0 would be written, 1 failed, 1 skipped\n"
+                                                       : "tavix: 0 written, 1 failed, 1 skipped\n";
+    EXPECT_EQ(testing::ReadBackAndClose(streams.err), "tavix: standard output: Broken pipe\n" + summary) << args[0];
   }
   EXPECT_EQ(Slurp("doc").back(), '\n');  // the dry run changed nothing
 }

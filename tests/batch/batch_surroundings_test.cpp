@@ -217,7 +217,7 @@ TEST(BatchSurroundings, RunningOutOfMemoryFailsTheFileAndLeavesNothing) {
   PosixDos posix = dir.Dos(PosixDos::Paths::kLinux);
   ShortOfMemory dos(posix, 1);
   const auto run = testing::RunWith(dos, {"--ascii", "doc", "art", "-d", "out", "--force"});
-  EXPECT_EQ(run.err, "tavix: doc: Out of memory\n");
+  EXPECT_EQ(run.err, "tavix: doc: Out of memory\ntavix: 1 written, 1 failed, 0 skipped\n");
   EXPECT_EQ(Slurp("out/art.ASC").substr(0, 4), "text");
 }
 

@@ -67,5 +67,20 @@ TEST(Pictures, APngIsNeverWrittenOntoATerminal) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/doc.png"));
 }
 
+TEST(Pictures, AGifIsNeverWrittenOntoATerminal) {
+  TempDir dir;
+  dir.Write("font.psf", BlankFont());
+  dir.Write("doc", "text\r\n");
+  PtyTerminal t(TavixLaunch(dir, {"--gif", "--font", "font.psf", "--baud", "2400", "doc"}));
+  const std::optional<int> status = t.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 2);
+  EXPECT_NE(t.Output().find("tavix: a GIF picture is no text for a terminal: give -o OUT or -d DIR"), std::string::npos)
+      << t.Output();
+  const auto piped = RunPiped(ShellLaunch(dir, R"("$TAVIX" --gif --font font.psf doc | cat)"));
+  EXPECT_EQ(ExitCode(piped.status), 0) << piped.err;
+  EXPECT_EQ(piped.out.substr(0, 6), "GIF89a");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -56,6 +56,21 @@ TEST(Pipes, AReaderThatHasGone) {
   }
 }
 
+// --cat --baud writes at a modem's pace onto the terminal, and Ctrl-C ends it there and then.
+TEST(Pipes, APacedCatEndsAtCtrlC) {
+  TempDir dir;
+  std::string doc;
+  for (int i = 0; i < 100; ++i) doc += "@X1Fpaced line " + std::to_string(i) + "\r\n";
+  dir.Write("doc", doc);
+  PtyTerminal t(TavixLaunch(dir, {"--cat", "--baud", "300", "doc"}));
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenHas(U"paced line 0"); }, "the first line"));
+  EXPECT_FALSE(t.ScreenHas(U"paced line 9"));  // 300 baud brings a line in about half a second
+  t.Send("\x03");
+  const std::optional<int> status = t.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), -SIGINT);
+}
+
 // A standard stream the caller closed is named, in the batch modes and for --help alike.
 TEST(Pipes, ClosedStreamsAreNamed) {
   TempDir dir;

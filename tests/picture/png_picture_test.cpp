@@ -27,7 +27,7 @@ ConsoleFont TestFont(int width, int height) {
 
 // Writes `rows` as a PNG to `path`; whether every step said it went well.
 bool WritePng(const std::filesystem::path& path, const ConsoleFont& font, BlinkMode blink,
-              const std::vector<CellRow>& rows, const PngShape& shape = {}) {
+              const std::vector<CellRow>& rows, const PngShape& shape = {}, unsigned threads = 1) {
   std::ofstream file(path, std::ios::binary);
   PngPicture png(
       font, blink, rows.size(),
@@ -35,7 +35,7 @@ bool WritePng(const std::filesystem::path& path, const ConsoleFont& font, BlinkM
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return true;
       },
-      CellRow::kCols, shape);
+      CellRow::kCols, shape, threads);
   bool ok = true;
   for (const CellRow& row : rows) ok = png.Row(row) && ok;
   return png.Finish() && ok;
@@ -135,29 +135,38 @@ TEST(PngPicture, AShrinkingShapeLeavesOutRowsButEndsWhole) {
   EXPECT_EQ(PngPicture::MostLines(font, {false, 27, 20}), std::uint64_t{0x7FFFFFFF} * 20 / (16 * 27));
 }
 
-// Past a million rows of pixels, where libpng stops by default.
+// Past a million rows of pixels, where libpng stops by default; its compression shared among
+// threads or not, the same bytes.
 TEST(PngPicture, ATallDocumentIsOneTallPicture) {
   TempDir dir;
   const ConsoleFont font = TestFont(8, 16);
   constexpr std::uint32_t kLines = 62'600;  // 1,001,600 rows of pixels
+  constexpr std::uint32_t kEvery = 9'999;   // a line of every glyph, so many lines apart
   std::vector<CellRow> rows(kLines);        // code 0 in black on black
+  for (std::uint32_t line = kEvery; line < kLines; line += kEvery)
+    rows[line] = testing::EveryCodeAndAttribute().front();
   rows.back() = testing::EveryCodeAndAttribute().front();
   ASSERT_TRUE(WritePng("tall.png", font, BlinkMode::kTerminal, rows));
+  ASSERT_TRUE(WritePng("threads.png", font, BlinkMode::kTerminal, rows, {}, 4));
+  EXPECT_TRUE(testing::ReadFile("threads.png") == testing::ReadFile("tall.png"));
   testing::PngSize size;
   std::string error;
-  std::uint32_t litRows = 0, firstLit = 0;
+  std::vector<std::uint32_t> lit;
   // Read as stored, palette indices two to a byte: black is index 0.
   ASSERT_TRUE(testing::ReadPngRows(
       "tall.png", size,
       [&](std::uint32_t y, const std::uint8_t* pixels) {
-        if (std::any_of(pixels, pixels + 320, [](std::uint8_t v) { return v != 0; }) && litRows++ == 0) firstLit = y;
+        if (std::any_of(pixels, pixels + 320, [](std::uint8_t v) { return v != 0; })) lit.push_back(y);
       },
       error, false))
       << error;
   EXPECT_EQ(size.width, 640u);
   EXPECT_EQ(size.height, kLines * 16);
-  EXPECT_EQ(firstLit, (kLines - 1) * 16);
-  EXPECT_EQ(litRows, 16u);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t line = kEvery; line < kLines; line += kEvery)
+    for (std::uint32_t y = 0; y < 16; ++y) expected.push_back(line * 16 + y);
+  for (std::uint32_t y = 0; y < 16; ++y) expected.push_back((kLines - 1) * 16 + y);
+  EXPECT_EQ(lit, expected);
   EXPECT_EQ(PngPicture::MostLines(font), 0x7FFFFFFFu / 16);
 }
 

@@ -68,10 +68,19 @@ struct PixelLayout {
   std::uint64_t num = 1, den = 1;
 };
 
-// What differs between the PNG at `path` and `rows` drawn in a font of `width` x `height`
-// cells whose glyphs `pixel` gives (code, x, y), `columns` cells across: the size, and each
-// pixel against its cell's foreground or background; cells past a row's end are all black.
-// Empty when none.
+// Rows of 8-bit RGB pixels, the size first, then each row in turn to `row`; false, with
+// `error`, when they cannot be read.
+using PixelRow = std::function<void(std::uint32_t y, const std::uint8_t* rgb)>;
+using PixelRows = std::function<bool(PngSize& size, const PixelRow& row, std::string& error)>;
+
+// What differs between the pixels `read` gives and `rows` drawn in a font of `width` x
+// `height` cells whose glyphs `pixel` gives (code, x, y), `columns` cells across: the size,
+// and each pixel against its cell's foreground or background; cells past a row's end are all
+// black. Empty when none.
+inline std::string PixelDifferences(const PixelRows& read, const SeenRows& rows, int width, int height,
+                                    const std::function<bool(std::uint8_t code, int x, int y)>& pixel, int columns = 80,
+                                    PixelLayout layout = {});
+// The same for the PNG at `path`.
 inline std::string PngDifferences(const std::filesystem::path& path, const SeenRows& rows, int width, int height,
                                   const std::function<bool(std::uint8_t code, int x, int y)>& pixel, int columns = 80,
                                   PixelLayout layout = {});
@@ -307,6 +316,14 @@ inline bool ReadPngRows(const std::filesystem::path& path, PngSize& size,
 inline std::string PngDifferences(const std::filesystem::path& path, const SeenRows& rows, int width, int height,
                                   const std::function<bool(std::uint8_t, int, int)>& pixel, int columns,
                                   PixelLayout layout) {
+  return PixelDifferences(
+      [&](PngSize& size, const PixelRow& row, std::string& error) { return ReadPngRows(path, size, row, error); }, rows,
+      width, height, pixel, columns, layout);
+}
+
+inline std::string PixelDifferences(const PixelRows& read, const SeenRows& rows, int width, int height,
+                                    const std::function<bool(std::uint8_t, int, int)>& pixel, int columns,
+                                    PixelLayout layout) {
   PngSize size;
   std::string differences;
   int shown = 0;
@@ -315,8 +332,8 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
   };
   const int cellWidth = width + (layout.ninth ? 1 : 0);
   std::string error;
-  const bool read = ReadPngRows(
-      path, size,
+  const bool done = read(
+      size,
       [&](std::uint32_t y, const std::uint8_t* rgb) {
         const std::uint64_t glyphRow = y * layout.den / layout.num;
         const std::size_t line = glyphRow / static_cast<std::uint32_t>(height);
@@ -344,7 +361,7 @@ inline std::string PngDifferences(const std::filesystem::path& path, const SeenR
         }
       },
       error);
-  if (!read) return error;
+  if (!done) return error;
   const std::uint32_t wantWidth = static_cast<std::uint32_t>(columns) * static_cast<std::uint32_t>(cellWidth);
   const std::uint64_t glyphRows = rows.size() * static_cast<std::uint64_t>(height);
   const auto wantHeight = static_cast<std::uint32_t>((2 * glyphRows * layout.num + layout.den) / (2 * layout.den));

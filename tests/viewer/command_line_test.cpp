@@ -121,6 +121,22 @@ TEST(LinuxCommandLineTest, FromNamesTheDialectEveryFileIsReadIn) {
   EXPECT_NE(cl.error.find("unknown dialect 'klingon' (pcboard, ansi"), std::string::npos) << cl.error;
 }
 
+TEST(LinuxCommandLineTest, BaudIsTheModemSpeedEveryFileBuildsUpAt) {
+  auto none = [](const std::string&) { return false; };
+  LinuxCommandLine cl = ParseLinuxCommandLine({"--baud", "2400", "a.ans"}, none);
+  EXPECT_EQ(cl.action, LinuxCommandLine::kRun);
+  EXPECT_EQ(cl.baud, 2400);
+  EXPECT_EQ(cl.tail, "a.ans");
+  EXPECT_EQ(ParseLinuxCommandLine({"a.ans", "--baud=115200"}, none).baud, 115200);
+  EXPECT_EQ(ParseLinuxCommandLine({"a.ans"}, none).baud, 0);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--baud=299", "a"}, {"--baud", "fast", "a"}, {"a", "--baud"}}) {
+    cl = ParseLinuxCommandLine(bad, none);
+    EXPECT_EQ(cl.action, LinuxCommandLine::kUsageError) << ::testing::PrintToString(bad);
+    EXPECT_EQ(cl.error.rfind("--baud takes 300 to 115200 bits a second, not '", 0), 0u) << cl.error;
+  }
+}
+
 TEST(LinuxCommandLineTest, BlinkAndSauceHintsAreTheViewsToo) {
   auto none = [](const std::string&) { return false; };
   LinuxCommandLine cl = ParseLinuxCommandLine({"a.ans"}, none);
