@@ -85,9 +85,15 @@ def make_folder(folder, count):
     return "the corpus's %d files" % len(real) if real else "generated files"
 
 
-def run(argv):
+REFUSED = {}  # the files ansilove would not draw, counted once
+
+
+def run(argv, peer=False):
     start = time.perf_counter()
-    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A run of Tavix's that failed would time nothing worth a figure; ansilove refuses some files.
+    done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=not peer)
+    if done.returncode != 0:
+        REFUSED[argv[-1]] = True
     return time.perf_counter() - start
 
 
@@ -122,20 +128,20 @@ def main():
         out = os.path.join(work, "out")
 
         def tavix_all(jobs):
-            return lambda: run([args.tavix, "--png", "-j", str(jobs), "-d", fresh(out)] + files)
+            return lambda: run([args.tavix, "--png", "--pages", "-j", str(jobs), "-d", fresh(out)] + files)
 
-        def each(argv):
+        def each(argv, peer=False):
             def timed():
                 fresh(out)
-                return sum(run(argv(f)) for f in files)
+                return sum(run(argv(f), peer) for f in files)
             return timed
 
         contenders = [
             ("all", tavix_all(1)),
-            ("each", each(lambda f: [args.tavix, "--png", f, "-o", os.path.join(out, "p.png"), "--force"])),
+            ("each", each(lambda f: [args.tavix, "--png", "--pages", f, "-o", os.path.join(out, "p.png"), "--force"])),
         ]
         if ansilove:
-            contenders.append(("ansilove", each(lambda f: [ansilove, "-q", "-o", os.path.join(out, "p.png"), f])))
+            contenders.append(("ansilove", each(lambda f: [ansilove, "-q", "-o", os.path.join(out, "p.png"), f], peer=True)))
         r = interleaved(contenders, args.rounds)
         n = len(files)
         a, e = median(r["all"]) / n * 1e3, median(r["each"]) / n * 1e3
@@ -145,6 +151,8 @@ def main():
             p = median(r["ansilove"]) / n * 1e3
             print(", ansilove once per file %.2f; ansilove / tavix once for all %.2f (goal: at least 3),"
                   " ansilove / tavix once per file %.2f" % (p, p / a, p / e))
+            if REFUSED:
+                print("  ansilove refused %d of the files (timed as it failed them, which favours it)" % len(REFUSED))
         else:
             print("; ansilove is not installed (Debian's ansilove), not compared")
 
@@ -181,13 +189,21 @@ def main():
             mine_all = theirs_all = 0
             for name, path in tall:
                 mine, theirs = os.path.join(work, "mine.png"), os.path.join(work, "theirs.png")
-                subprocess.run([args.tavix, "--png", path, "-o", mine, "--force"], stderr=subprocess.DEVNULL)
+                for old in glob.glob(os.path.join(work, "mine*.png")):
+                    os.remove(old)
+                # Past 32,767 pixels Tavix writes pages (mine-1.png ...): their sizes added up
+                # against ansilove's one picture of the whole canvas.
+                subprocess.run([args.tavix, "--png", "--pages", path, "-o", mine, "--force"], stderr=subprocess.DEVNULL)
                 subprocess.run([ansilove, "-q", "-o", theirs, path], stdout=subprocess.DEVNULL)
-                size = png_size(mine)
+                pages = sorted(glob.glob(os.path.join(work, "mine*.png")))
+                sizes = [png_size(p) for p in pages]
+                size = None
+                if pages and None not in sizes and len({w for w, _ in sizes}) == 1:
+                    size = (sizes[0][0], sum(h for _, h in sizes))
                 if size is None or size != png_size(theirs):
                     print("  %s: not compared, the pictures differ in size (%s, %s)" % (name, size, png_size(theirs)))
                     continue
-                m, t = os.path.getsize(mine), os.path.getsize(theirs)
+                m, t = sum(os.path.getsize(p) for p in pages), os.path.getsize(theirs)
                 mine_all, theirs_all = mine_all + m, theirs_all + t
                 print("  %s, %dx%d pixels: tavix %d bytes, ansilove %d; ansilove / tavix %.3f"
                       % (name, size[0], size[1], m, t, t / m))
@@ -202,7 +218,8 @@ def main():
             for _ in range((10 << 20) // len(block) + 1):
                 f.write(block)
         png = os.path.join(work, "big.png")
-        contenders = [("now", lambda: run([args.tavix, "--png", big, "-o", png, "--force"]))]
+        # Now in pages, as a picture past 32,767 pixels must be; the baseline wrote one.
+        contenders = [("now", lambda: run([args.tavix, "--png", "--pages", big, "-o", png, "--force"]))]
         if args.baseline:
             base = os.path.abspath(args.baseline)
             contenders.append(("then", lambda: run([base, "--png", big, "-o", png, "--force"])))

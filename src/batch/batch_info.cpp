@@ -314,7 +314,7 @@ SauceFormat FreshFormat(Session& s, Input& input) {
 }
 
 // --fix sauce and --sauce-set: the record mended, or given its fields, the text untouched.
-Failure FixSauce(Session& s, const Where& in, std::string& report) {
+Failure FixSauce(Session& s, const Where& in, std::string& report, bool& idle) {
   const bool set = s.options.fix == BatchOptions::kSauceSet;
   FileEnding ending;
   TextShape shape;
@@ -371,6 +371,7 @@ Failure FixSauce(Session& s, const Where& in, std::string& report) {
       what = (set ? "wrote " : "mended ") + what;
     }
   }
+  idle = metadata.empty();
   report = PrintableText(in.given) + ": " + what + "\n";
   return {};
 }
@@ -380,7 +381,8 @@ Failure FixSauce(Session& s, const Where& in, std::string& report) {
 Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle) {
   idle = false;
   if (s.options.fix == BatchOptions::kLoneLfs) return FixLoneLfs(s, in, report, idle);
-  if (s.options.fix == BatchOptions::kSauce || s.options.fix == BatchOptions::kSauceSet) return FixSauce(s, in, report);
+  if (s.options.fix == BatchOptions::kSauce || s.options.fix == BatchOptions::kSauceSet)
+    return FixSauce(s, in, report, idle);
   FileEnding ending;
   int handle = 0;
   const int error = ReadEndingOf(s, in, ending, handle);

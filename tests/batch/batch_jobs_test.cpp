@@ -173,6 +173,11 @@ TEST(BatchJobs, TheSummaryCountsWrittenFailedAndSkippedFiles) {
     EXPECT_EQ(run.err, "tavix: 2 would be written, 0 failed, 0 skipped\n");
     run = testing::Run({"--info", "ends", "-j", j});
     EXPECT_EQ(run.err, "");
+    // A record that already says so is skipped too.
+    run = testing::Run({"--sauce-set", "title=T", "ends", "also", "-j", j});
+    EXPECT_EQ(run.err, "tavix: 2 written, 0 failed, 0 skipped\n");
+    run = testing::Run({"--sauce-set", "title=T", "ends", "also", "-j", j});
+    EXPECT_EQ(run.err, "tavix: 0 written, 0 failed, 2 skipped\n");
   }
 }
 
