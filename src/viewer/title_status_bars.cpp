@@ -24,9 +24,10 @@ char32_t Capital(char32_t cp) {
 }  // namespace
 
 std::string TitleText() {
-  std::string t = "Tavix " TAVIX_VERSION " ";
-  t += '\xE1';
-  t += "2 \xFE ";
+  // The program's name and version keep the 12 columns they have always had.
+  std::string t = "Tavix " TAVIX_VERSION;
+  t.resize(12, ' ');
+  t += " \xFE ";
   t += kCredit;
   t += " \xFE ";
   return t;

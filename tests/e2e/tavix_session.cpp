@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "support/test_run.h"
+#include "support/title_text.h"
 
 namespace e2e {
 namespace {
@@ -126,11 +127,7 @@ std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRo
 
 PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name) {
   PcRow r = Blank(0x70);
-  Put(r, 1,
-      "Tavix " TAVIX_VERSION
-      " \xE1"
-      "2 \xFE ",
-      0x70);
+  Put(r, 1, tavix::testing::ExpectedTitleText().substr(0, 15), 0x70);
   for (int col = 16; col <= 35; ++col) r[static_cast<size_t>(col - 1)] = PcCell{t.At(row, col).ch, 0x70};
   Put(r, 36, " \xFE ", 0x70);
   Put(r, 39, name.substr(0, 41), 0x70);

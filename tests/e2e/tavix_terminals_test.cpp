@@ -1,6 +1,7 @@
 // The view drawn exactly where the terminal is not a plain xterm of 80x25: GNU screen with
 // background-colour erase off (its default), tmux, and a terminal larger than the page.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,17 +70,45 @@ struct Multiplexer {
   Launch client;                  // with the program under it
   Launch quit;                    // tells the server to quit
   std::function<pid_t()> server;  // the server's pid, or 0
+  std::string unavailable;        // why it cannot run here, or empty
 };
+
+// GNU screen keeps the name "nobody" for a user of its own who may run no command: run by the
+// account of that name, it refuses its screenrc and the commands its keys are bound to (Page
+// Down's among them). There it runs in a user namespace of its own (which grants nothing
+// outside it) as another account, the first of the password file's that is neither root nor
+// nobody; screen only needs a name and ids that are not those. Empty where none is needed.
+std::vector<std::string> ScreenAccount(const TempDir& dir, std::string& unavailable) {
+  const passwd* self = ::getpwuid(::geteuid());
+  if (self == nullptr || std::string(self->pw_name) != "nobody") return {};
+  std::vector<std::string> wrap;
+  ::setpwent();
+  while (const passwd* p = ::getpwent()) {
+    if (p->pw_uid == 0 || std::string(p->pw_name) == "nobody") continue;
+    wrap = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(p->pw_uid),
+            "--map-group=" + std::to_string(p->pw_gid), "--"};
+    break;
+  }
+  ::endpwent();
+  Launch probe = TavixLaunch(dir, {});
+  probe.argv = wrap;
+  probe.argv.push_back("/bin/true");
+  if (wrap.empty() || RunPiped(probe).status != 0)
+    unavailable = "GNU screen gives the user named nobody no commands, and no user namespace could be made";
+  return wrap;
+}
 
 Multiplexer GnuScreen(const TempDir& dir, const std::vector<std::string>& args) {
   const std::string rc = dir.Write("screenrc", "defbce off\nstartup_message off\ndefutf8 on\nvbell off\n");
   const std::string system = dir.Write("system-screenrc", "");
   const std::string sockets = dir.Path() + "/screens";
   ::mkdir(sockets.c_str(), 0700);
-  Multiplexer m{"GNU screen", TavixLaunch(dir, args), TavixLaunch(dir, {}), nullptr};
+  Multiplexer m{"GNU screen", TavixLaunch(dir, args), TavixLaunch(dir, {}), nullptr, {}};
+  const std::vector<std::string> account = ScreenAccount(dir, m.unavailable);
   m.client.argv.insert(m.client.argv.begin(), {"/usr/bin/screen", "-U", "-S", "tavix", "-c", rc});
   m.quit.argv = {"/usr/bin/screen", "-S", "tavix", "-X", "quit"};
   for (Launch* l : {&m.client, &m.quit}) {
+    l->argv.insert(l->argv.begin(), account.begin(), account.end());
     l->env.push_back("SCREENDIR=" + sockets);
     l->env.push_back("SYSSCREENRC=" + system);
   }
@@ -97,7 +126,7 @@ Multiplexer Tmux(const TempDir& dir, const std::vector<std::string>& args) {
   const std::string conf =
       dir.Write("tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\nset -sg escape-time 0\n");
   const std::string socket = dir.Path() + "/tmux.socket";
-  Multiplexer m{"tmux", TavixLaunch(dir, args), TavixLaunch(dir, {}), nullptr};
+  Multiplexer m{"tmux", TavixLaunch(dir, args), TavixLaunch(dir, {}), nullptr, {}};
   m.client.argv.insert(m.client.argv.begin(), {"/usr/bin/tmux", "-u", "-S", socket, "-f", conf, "new-session"});
   m.quit.argv = {"/usr/bin/tmux", "-S", socket, "kill-server"};
   for (Launch* l : {&m.client, &m.quit}) l->env.push_back("TMUX_TMPDIR=" + dir.Path());
@@ -119,6 +148,7 @@ TEST(Terminals, GnuScreenWithoutBackgroundColourErase) {
   TempDir dir;
   dir.Write("sixty.pcb", NumberedDocument());
   const Multiplexer screen = GnuScreen(dir, {"sixty.pcb"});
+  if (!screen.unavailable.empty()) GTEST_SKIP() << screen.unavailable;
   PtyTerminal t(screen.client);
   const QuitAtTheEnd quit{screen};
   ScrollAndCheck(t);
@@ -139,10 +169,11 @@ TEST(Terminals, NoServerOutlivesItsTest) {
   int tried = 0;
   for (const auto& [binary, make] : {std::pair{"/usr/bin/screen", &GnuScreen}, std::pair{"/usr/bin/tmux", &Tmux}}) {
     if (!Installed(binary)) continue;
-    ++tried;
     TempDir dir;
     dir.Write("sixty.pcb", NumberedDocument());
     const Multiplexer m = make(dir, {"sixty.pcb"});
+    if (!m.unavailable.empty()) continue;
+    ++tried;
     std::vector<tavix::testing::ProcessEntry> started;
     {
       PtyTerminal t(m.client);
@@ -166,7 +197,7 @@ TEST(Terminals, NoServerOutlivesItsTest) {
         "the server and the program under it to end", [&] { return outlived().empty(); }, outlived, 2s))
         << m.name;
   }
-  if (tried == 0) GTEST_SKIP() << "neither GNU screen nor tmux is installed";
+  if (tried == 0) GTEST_SKIP() << "neither GNU screen nor tmux can run here";
 }
 
 TEST(Terminals, LargerThanThePage) {

@@ -6,6 +6,7 @@
 #include "console/line_helpers.h"
 #include "dos/faulty_dos.h"
 #include "support/case_name.h"
+#include "support/title_text.h"
 #include "support/viewer_fixture.h"
 
 namespace tavix {
@@ -102,10 +103,7 @@ TEST_P(LoadFailureTest, NamedOnTheCommandLineLeavesTitleAndMessageAndEnds) {
   // Started with the cursor at row 25, column 60: three line feeds scroll rows 1-24.
   EXPECT_EQ(end->keepFirst, 22);
   EXPECT_EQ(end->keepLast, 23);
-  std::string title = "Tavix " TAVIX_VERSION
-                      " \xE1"
-                      "2 \xFE (c) Tavix developers \xFE " +
-                      n;
+  std::string title = testing::ExpectedTitleText() + n;
   title.resize(80, ' ');
   EXPECT_EQ(Row(22), title);
   EXPECT_EQ(Attr(22, 1), 0x70);

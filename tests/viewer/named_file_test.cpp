@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/title_text.h"
 #include "support/viewer_fixture.h"
 #include "viewer/linux_command_line.h"
 #include "viewer/title_status_bars.h"
@@ -10,9 +11,7 @@
 namespace tavix {
 namespace {
 
-const std::string kTitle = "Tavix " TAVIX_VERSION
-                           " \xE1"
-                           "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = testing::ExpectedTitleText();
 
 // The viewer started as main starts it: the Linux arguments turned into its command tail.
 class NamedFileTest : public testing::ViewerFixture {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/title_text.h"
 #include "support/viewer_fixture.h"
 #include "viewer/command_tail.h"
 #include "viewer/title_status_bars.h"
@@ -10,9 +11,7 @@ namespace {
 
 class StartupTest : public testing::ViewerFixture {};
 
-const std::string kTitle = "Tavix " TAVIX_VERSION
-                           " \xE1"
-                           "2 \xFE (c) Tavix developers \xFE ";
+const std::string kTitle = testing::ExpectedTitleText();
 
 TEST_F(StartupTest, TitleTextIs38Characters) {
   EXPECT_EQ(TitleText(), kTitle);

@@ -67,6 +67,17 @@ TEST(UsageDocs, EveryOptionAndValueOfTheHelpIsInTheManPageAndTheCompletion) {
   }
 }
 
+// The header names the version --version shows and a date, both put in by the build.
+TEST(UsageDocs, TheManPageIsOfThisVersion) {
+  const std::string man = testing::ReadFile(kManPage);
+  const std::string header = man.substr(0, man.find('\n'));
+  std::smatch fields;
+  ASSERT_TRUE(std::regex_match(header, fields, std::regex(R"re(\.TH TAVIX 1 "([^"]*)" "([^"]*)" "User Commands")re")))
+      << header;
+  EXPECT_TRUE(std::regex_match(fields[1].str(), std::regex(R"(\d{4}-\d{2}-\d{2})"))) << header;
+  EXPECT_EQ(fields[2].str(), "tavix " TAVIX_VERSION);
+}
+
 TEST(UsageDocs, TheManPageFormatsWithoutWarnings) {
   FILE* which = ::popen("command -v groff", "r");
   char path[256] = {};

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace tavix::testing {
+
+// What row 1 shows before the file name, in code page 437: the program's name and version in
+// 12 columns, then the credit between two squares; 38 characters in all.
+inline std::string ExpectedTitleText() {
+  std::string t = "Tavix " TAVIX_VERSION;
+  t.resize(12, ' ');
+  return t + " \xFE (c) Tavix developers \xFE ";
+}
+
+}  // namespace tavix::testing
