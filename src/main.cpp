@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       [&dos](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
   switch (cl.action) {
     case LinuxCommandLine::kHelp: return WriteStandardOutput(UsageText());
-    case LinuxCommandLine::kVersion: return WriteStandardOutput(std::string("tavix ") + TAVIX_VERSION + "\n");
+    case LinuxCommandLine::kVersion: return WriteStandardOutput(std::string("tavix ") + TAVIX_VERSION_TEXT + "\n");
     case LinuxCommandLine::kUsageError: std::fprintf(stderr, "tavix: %s\n", PrintableText(cl.error).c_str()); return 2;
     case LinuxCommandLine::kRun: break;
   }

@@ -81,7 +81,7 @@ std::string GalleryRun::At(std::string_view relative) const { return dir_ + "/" 
 std::string GalleryRun::Settings() const {
   const BatchOptions& o = s_.options;
   std::string from = o.from ? std::string(InfoOf(*o.from).name) : "";
-  return std::string("tavix ") + TAVIX_VERSION + " font=" + o.font + " mono=" + std::to_string(o.mono) +
+  return std::string("tavix ") + TAVIX_VERSION_TEXT + " font=" + o.font + " mono=" + std::to_string(o.mono) +
          " blink=" + std::to_string(static_cast<int>(o.blink)) + (o.blinkGiven ? "!" : "") + " from=" + from +
          " layout=" + (o.viewLayout ? "view" : "terminal") + " letters=" + std::to_string(o.letterSpacing) +
          " aspect=" + std::to_string(static_cast<int>(o.aspect)) + " hints=" + std::to_string(!o.noSauceHints) +

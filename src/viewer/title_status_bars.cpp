@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/console.h"
 #include "document/program_state.h"
@@ -24,8 +25,9 @@ char32_t Capital(char32_t cp) {
 }  // namespace
 
 std::string TitleText() {
-  // The program's name and version keep the 12 columns they have always had.
+  // The program's name and version in 12 columns: "Tavix 1.2 ß2" for a beta (ß is E1h).
   std::string t = "Tavix " TAVIX_VERSION;
+  if (std::string_view(TAVIX_BETA).size() > 0) t += " \xE1" TAVIX_BETA;
   t.resize(12, ' ');
   t += " \xFE ";
   t += kCredit;

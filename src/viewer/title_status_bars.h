@@ -7,8 +7,8 @@ namespace tavix {
 
 struct Console;
 
-// "Tavix <version> ■ ... ■ ": what stands before the file name on row 1, 38 characters, the
-// name and version padded or cut to 12.
+// "Tavix <version> ß<beta> ■ ... ■ ": what stands before the file name on row 1, 38
+// characters, the name, version and beta padded or cut to 12.
 std::string TitleText();
 // Row 1: the title text and the name, cut or padded to 79 characters; column 80 blank.
 void DrawTitleBar(Console& con, std::string_view name, int row = 1);

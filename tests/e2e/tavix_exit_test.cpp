@@ -284,7 +284,7 @@ TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
 
   auto version = RunPiped(TavixLaunch(dir, {"--version"}));
   EXPECT_EQ(ExitCode(version.status), 0);
-  EXPECT_NE(version.out.find(TAVIX_VERSION), std::string::npos) << version.out;
+  EXPECT_EQ(version.out, "tavix " TAVIX_VERSION_TEXT "\n");
 
   // Checked in a terminal, so that the refusal cannot come from the missing terminal.
   PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" --bogus doc.pcb 2>err.txt)"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace tavix::testing {
 
@@ -7,6 +8,7 @@ namespace tavix::testing {
 // 12 columns, then the credit between two squares; 38 characters in all.
 inline std::string ExpectedTitleText() {
   std::string t = "Tavix " TAVIX_VERSION;
+  if (std::string_view(TAVIX_BETA).size() > 0) t += " \xE1" TAVIX_BETA;
   t.resize(12, ' ');
   return t + " \xFE (c) Tavix developers \xFE ";
 }

@@ -75,7 +75,7 @@ TEST(UsageDocs, TheManPageIsOfThisVersion) {
   ASSERT_TRUE(std::regex_match(header, fields, std::regex(R"re(\.TH TAVIX 1 "([^"]*)" "([^"]*)" "User Commands")re")))
       << header;
   EXPECT_TRUE(std::regex_match(fields[1].str(), std::regex(R"(\d{4}-\d{2}-\d{2})"))) << header;
-  EXPECT_EQ(fields[2].str(), "tavix " TAVIX_VERSION);
+  EXPECT_EQ(fields[2].str(), "tavix " TAVIX_VERSION_TEXT);
 }
 
 TEST(UsageDocs, TheManPageFormatsWithoutWarnings) {
