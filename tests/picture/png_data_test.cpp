@@ -68,8 +68,8 @@ Written Write(const std::string& rows, std::size_t rowBytes, unsigned threads) {
 // Whole or in segments, on one thread or several, the rows come back as they went in, from
 // one zlib stream in pieces an IDAT chunk takes; the segments' threads change no byte of it.
 TEST(PngData, IsOneZlibStreamOfTheRowsInEveryForm) {
-  for (const std::size_t size :
-       {std::size_t{0}, std::size_t{321}, std::size_t{5} << 20, std::size_t{PngData::kWhole} + 1}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{321}, std::size_t{3} << 20,
+                                 std::size_t{PngData::kWhole} + 1, std::size_t{70} << 20}) {
     SCOPED_TRACE(size);
     const std::string rows = Rows(size, 321);
     const Written one = Write(rows, 321, 1);
