@@ -106,6 +106,7 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
       if (option.empty()) option = a;  // the DOS switch, /M
       continue;
     }
+    cl.files.push_back(a);
     if (!haveSpec) {
       spec = UnixPathToDos(a);
       haveSpec = true;

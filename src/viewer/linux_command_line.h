@@ -20,6 +20,7 @@ struct LinuxCommandLine {
   int baud = 0;                 // --baud: each file builds up as over a modem of this speed
   bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
   std::string tail;             // the DOS command tail the program reads
+  std::vector<std::string> files;  // the paths as given, for what stands in for the view
   std::string error;            // for kUsageError
 };
 
