@@ -54,7 +54,8 @@ struct ProgramState {
   std::string namePattern = "*.*";
   std::string infoName = "*.*";
   bool direct = false;
-  std::optional<StandardInput> standardInput;  // while it is the document
+  // While it is the document.
+  std::optional<StandardInput> standardInput;
   std::optional<Dialect> from;  // the dialect every file is read in; found for each file otherwise
   bool fileIce = true;          // a file in iCE colours shows bit 7 as bright backgrounds
   int baud = 0;                 // a file builds up on the page as over a modem of this speed; 0 at once

@@ -258,8 +258,8 @@ int ReadDescriptorWhole(int fd, FileBytes& bytes, FindEntry& details) {
   const bool regular = S_ISREG(st.st_mode);
   details.attr = dosattr::kReadOnly | (regular ? dosattr::kArchive : 0);
   host::SetEntryTime(details, regular ? st.st_mtim.tv_sec : ::time(nullptr));
-  if (regular && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) >= kMapFrom && ::lseek(fd, 0, SEEK_CUR) == 0 &&
-      MapWhole(fd, static_cast<std::uint64_t>(st.st_size), bytes)) {
+  if (regular && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) >= kMapFrom &&
+      ::lseek(fd, 0, SEEK_CUR) == 0 && MapWhole(fd, static_cast<std::uint64_t>(st.st_size), bytes)) {
     details.size = bytes.size;
     return 0;
   }

@@ -85,9 +85,9 @@ void RunPanel(Console& con, ProgramState& state) {
     // Nothing on the disk to mend: refused as a read-only file is.
     const FindEntry& d = in->details;
     const auto word = [](int n) { return static_cast<std::uint16_t>(n); };
-    ShowDetails(con, std::string(kStandardInputName),
-                {word(d.year), word(d.month), word(d.day), word(d.hour), word(d.minute), word(d.second), 0, 0, d.attr,
-                 d.size});
+    ShowDetails(
+        con, std::string(kStandardInputName),
+        {word(d.year), word(d.month), word(d.day), word(d.hour), word(d.minute), word(d.second), 0, 0, d.attr, d.size});
     con.input.PlaySound(kFailureTone);
     return;
   }

@@ -20,8 +20,9 @@ struct LinuxCommandLine {
   int baud = 0;                 // --baud: each file builds up as over a modem of this speed
   bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
   std::string tail;             // the DOS command tail the program reads
-  std::vector<std::string> files;  // the paths as given, for what stands in for the view
   std::string error;            // for kUsageError
+  // The paths as given, for what stands in for the view where a standard stream is no terminal.
+  std::vector<std::string> files;
 };
 
 // The DOS path the viewer is to read for a Unix path from the command line, given the one it

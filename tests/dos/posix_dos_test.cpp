@@ -526,11 +526,13 @@ TEST_F(DosPosix, ADescriptorIsReadWhole) {
   });
   const Case cases[] = {
       {"pipe", [&] { return pipeFds[0]; }, piped, dosattr::kReadOnly},
-      {"small file, part read", [] {
+      {"small file, part read",
+       [] {
          const int fd = ::open("small", O_RDONLY);
          ::lseek(fd, 4, SEEK_SET);
          return fd;
-       }, "456789", dosattr::kReadOnly | dosattr::kArchive},
+       },
+       "456789", dosattr::kReadOnly | dosattr::kArchive},
       {"large file", [] { return ::open("large", O_RDONLY); }, large, dosattr::kReadOnly | dosattr::kArchive},
   };
   for (const Case& c : cases) {

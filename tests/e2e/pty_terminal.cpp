@@ -261,7 +261,8 @@ void PtyTerminal::Resize(int rows, int cols) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
-  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) throw std::runtime_error(std::string("TIOCSWINSZ: ") + std::strerror(errno));
+  if (ioctl(master_, TIOCSWINSZ, &ws) != 0)
+    throw std::runtime_error(std::string("TIOCSWINSZ: ") + std::strerror(errno));
 }
 
 void PtyTerminal::Click(int col, int row) {

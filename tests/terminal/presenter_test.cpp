@@ -237,7 +237,7 @@ TEST(Presenter, ThePageSitsInTheMiddleOfTheTerminal) {
     int rows, cols;
     PageOffset at;
   } cases[] = {
-      {25, 80, {0, 0}},  {26, 81, {0, 0}}, {27, 82, {1, 1}},  {43, 132, {9, 26}},
+      {25, 80, {0, 0}},   {26, 81, {0, 0}},   {27, 82, {1, 1}},  {43, 132, {9, 26}},
       {30, 100, {2, 10}}, {25, 200, {0, 60}}, {60, 80, {17, 0}}, {20, 70, {0, 0}},
   };
   for (const auto& c : cases) {
@@ -288,10 +288,14 @@ struct TerminalKind {
 };
 
 const TerminalKind kTerminalKinds[] = {
-    {"Xterm80x25", 25, 80, true, 0, 0},         {"ScreenWithoutBce80x25", 25, 80, false, 0, 0},
-    {"Xterm100x30", 30, 100, true, 2, 10},      {"ScreenWithoutBce100x30", 30, 100, false, 2, 10},
-    {"Xterm80x30", 30, 80, true, 2, 0},         {"Xterm132x43", 43, 132, true, 9, 26},
-    {"ScreenWithoutBce81x26", 26, 81, false, 0, 0}, {"Xterm83x28", 28, 83, true, 1, 1},
+    {"Xterm80x25", 25, 80, true, 0, 0},
+    {"ScreenWithoutBce80x25", 25, 80, false, 0, 0},
+    {"Xterm100x30", 30, 100, true, 2, 10},
+    {"ScreenWithoutBce100x30", 30, 100, false, 2, 10},
+    {"Xterm80x30", 30, 80, true, 2, 0},
+    {"Xterm132x43", 43, 132, true, 9, 26},
+    {"ScreenWithoutBce81x26", 26, 81, false, 0, 0},
+    {"Xterm83x28", 28, 83, true, 1, 1},
 };
 
 class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
