@@ -108,14 +108,22 @@ TEST(Pipes, TheViewWritesWhatCatWritesWhereStandardOutputIsNoTerminal) {
 }
 
 // Standard input no terminal, standard output one: standard input is viewed, named so on the
-// title line, with the keys read from the terminal.
+// title line, or the file named; the keys are read from the terminal.
 TEST(Pipes, StandardInputIsViewed) {
   TempDir dir;
   dir.Write("sixty.pcb", NumberedDocument());
-  for (const char* script : {R"(exec "$TAVIX" <sixty.pcb)", R"(cat sixty.pcb | "$TAVIX" -)"}) {
+  const struct {
+    const char* script;
+    const char* title;
+  } cases[] = {
+      {R"(exec "$TAVIX" <sixty.pcb)", "(STDIN)"},
+      {R"(cat sixty.pcb | "$TAVIX" -)", "(STDIN)"},
+      {R"(exec "$TAVIX" sixty.pcb </dev/null)", "SIXTY.PCB"},
+  };
+  for (const auto& [script, title] : cases) {
     SCOPED_TRACE(script);
     auto t = StartViewing(ShellLaunch(dir, script), kNumberedLines);
-    EXPECT_EQ(RowDiff(*t, 1, TitleRow(*t, 1, "(STDIN)")), "");
+    EXPECT_EQ(RowDiff(*t, 1, TitleRow(*t, 1, title)), "");
     EXPECT_EQ(NumberedViewDiff(*t, 1), "");
     t->Send("\x1b[B");
     EXPECT_TRUE(t->WaitFor([&] { return NumberedViewDiff(*t, 2).empty(); })) << NumberedViewDiff(*t, 2);
