@@ -54,9 +54,9 @@ VideoPage Scrolled(const VideoPage& page) {
 }
 
 // The first one-line scroll of rows 2-24 (which sets the scroll region) and the next (which
-// finds it set).
-std::pair<std::size_t, std::size_t> ScrollBytes() {
-  Presenter p;
+// finds it set), on a terminal of the page's size or, with the page in its middle, a larger one.
+std::pair<std::size_t, std::size_t> ScrollBytes(TerminalTraits traits = {}) {
+  Presenter p(traits);
   const VideoPage page = TextPage(), once = Scrolled(page), twice = Scrolled(once);
   p.Present(page, {}, kHidden);
   const ScrollHint hint{2, 24, 1};
@@ -64,8 +64,8 @@ std::pair<std::size_t, std::size_t> ScrollBytes() {
   return {first, p.Present(twice, {&hint, 1}, kHidden).size()};
 }
 
-std::size_t NewRowBytes() {
-  Presenter p;
+std::size_t NewRowBytes(TerminalTraits traits = {}) {
+  Presenter p(traits);
   VideoPage page = TextPage();
   for (int col = 1; col <= kScreenCols; ++col) page.Char(24, col) = ' ', page.Attr(24, col) = 0x07;
   p.Present(page, {}, kHidden);
@@ -112,6 +112,14 @@ int main(int argc, char** argv) {
       "one-line scroll of rows 2-24: %zu bytes, then %zu; the new row alone: %zu bytes; "
       "overhead %zu then %zu bytes\n",
       first, next, row, first - std::min(first, row), next - std::min(next, row));
+  const TerminalTraits large{.rows = 43, .cols = 132};
+  const auto [firstLarge, nextLarge] = ScrollBytes(large);
+  const std::size_t rowLarge = NewRowBytes(large);
+  std::printf(
+      "the same with the page in the middle of 132x43: %zu bytes, then %zu (%.2f times 80x25's); the new row "
+      "alone: %zu bytes (%.2f times)\n",
+      firstLarge, nextLarge, static_cast<double>(nextLarge) / static_cast<double>(next), rowLarge,
+      static_cast<double>(rowLarge) / static_cast<double>(row));
   std::printf("unchanged page: %zu bytes (must be 0)\n", UnchangedBytes());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/colour.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "dialects/registry.h"
+#include "dos/dos.h"
 #include "widgets/button_bar.h"
 #include "widgets/window.h"
 
@@ -28,6 +30,14 @@ struct DialogAttrs {
   std::uint8_t field = 0x1E;
 };
 
+// Standard input, viewed in place of a file: its bytes, and what the C panel shows of it.
+struct StandardInput {
+  FileBytes bytes;
+  FindEntry details;  // read-only: nothing can write it back
+};
+// How the full screen names it, in capitals as it shows every name.
+inline constexpr std::string_view kStandardInputName = "(STDIN)";
+
 // The one program state of a run.
 struct ProgramState {
   ScreenImage dosScreen{};  // the screen as found at start
@@ -44,6 +54,8 @@ struct ProgramState {
   std::string namePattern = "*.*";
   std::string infoName = "*.*";
   bool direct = false;
+  // While it is the document.
+  std::optional<StandardInput> standardInput;
   std::optional<Dialect> from;  // the dialect every file is read in; found for each file otherwise
   bool fileIce = true;          // a file in iCE colours shows bit 7 as bright backgrounds
   int baud = 0;                 // a file builds up on the page as over a modem of this speed; 0 at once

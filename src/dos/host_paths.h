@@ -1,6 +1,7 @@
 #pragma once
 // Host path pieces shared by the parts of the POSIX DOS layer.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/dos_path.h"
 #include "dos/host_root.h"
 
@@ -42,5 +44,17 @@ inline std::string DirPart(std::string_view path) {
 }
 
 using tavix::RealPath;  // dos/host_root.h
+
+// A time as DOS keeps it in an entry: local, the seconds rounded down to an even number.
+inline void SetEntryTime(FindEntry& entry, time_t time) {
+  struct tm local {};
+  ::localtime_r(&time, &local);
+  entry.year = local.tm_year + 1900;
+  entry.month = local.tm_mon + 1;
+  entry.day = local.tm_mday;
+  entry.hour = local.tm_hour;
+  entry.minute = local.tm_min;
+  entry.second = local.tm_sec / 2 * 2;
+}
 
 }  // namespace tavix::host

@@ -144,15 +144,7 @@ FindEntry PosixDos::MakeEntry(std::string dosName, const Target& target) {
   }
   if (!target.name.empty() && target.name[0] == '.' && target.name != "." && target.name != "..")
     entry.attr |= dosattr::kHidden;
-  struct tm local {};
-  time_t mtime = st.st_mtim.tv_sec;
-  ::localtime_r(&mtime, &local);
-  entry.year = local.tm_year + 1900;
-  entry.month = local.tm_mon + 1;
-  entry.day = local.tm_mday;
-  entry.hour = local.tm_hour;
-  entry.minute = local.tm_min;
-  entry.second = local.tm_sec / 2 * 2;
+  host::SetEntryTime(entry, st.st_mtim.tv_sec);
   return entry;
 }
 

@@ -122,4 +122,11 @@ class PosixDos : public Dos {
   int extended_ = 0;
 };
 
+// What an open descriptor holds from where it stands to its end (standard input viewed in
+// place of a file), taken as PosixDos takes a file: a large regular file at its start
+// mapped, anything else (a pipe, a smaller file) read. `details` are what a directory
+// search would say of it: its size, its time (a file's last change, else now) and
+// read-only, since nothing can write it back. 0, or the errno that stopped it.
+int ReadDescriptorWhole(int fd, FileBytes& bytes, FindEntry& details);
+
 }  // namespace tavix

@@ -3,11 +3,16 @@
 #include "dos/posix_dos.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
 
 #include "dos/host_paths.h"
 
@@ -25,6 +30,25 @@ constexpr std::uint64_t kPrivateTail = 64u << 10;
 // Offsets of the advisory lock bytes, far past any data a DOS program could address.
 constexpr off_t kLockBase = 0x7FFFFFFF00000000;
 enum LockByte { kReading, kWriting, kDenyingRead, kDenyingWrite };
+
+// Maps the first `size` bytes of a file; false when it cannot be mapped.
+bool MapWhole(int fd, std::uint64_t size, FileBytes& bytes) {
+  // Private and writable, so that the tail's pages can be made copies of their own.
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return false;
+  auto* first = static_cast<std::uint8_t*>(map);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  for (std::uint64_t at = (size - kPrivateTail) / page * page; at < size; at += page) {
+    volatile std::uint8_t* cell = first + at;
+    *cell = *cell;  // the first write gives the page a copy of its own
+  }
+  ::mprotect(map, size, PROT_READ);
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  bytes.data = std::shared_ptr<const std::uint8_t[]>(
+      first, [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); });
+  bytes.size = size;
+  return true;
+}
 
 struct flock LockOn(short type, LockByte byte) {
   struct flock lock {};
@@ -222,22 +246,54 @@ int PosixDos::ReadWhole(std::uint16_t handle, std::uint64_t length, FileBytes& b
   struct stat st {};
   if (::fstat(*fd, &st) != 0) return FromErrno(errno, IoKind::kRead);
   const std::uint64_t size = std::min(length, static_cast<std::uint64_t>(st.st_size));
-  if (size < kMapFrom) return Dos::ReadWhole(handle, size, bytes);
-  // Private and writable, so that the tail's pages can be made copies of their own.
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, *fd, 0);
-  if (map == MAP_FAILED) return Dos::ReadWhole(handle, size, bytes);
-  auto* first = static_cast<std::uint8_t*>(map);
-  const long page = ::sysconf(_SC_PAGESIZE);
-  for (std::uint64_t at = (size - kPrivateTail) / page * page; at < size; at += page) {
-    volatile std::uint8_t* cell = first + at;
-    *cell = *cell;  // the first write gives the page a copy of its own
-  }
-  ::mprotect(map, size, PROT_READ);
-  ::madvise(map, size, MADV_SEQUENTIAL);
-  bytes.data = std::shared_ptr<const std::uint8_t[]>(
-      first, [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); });
-  bytes.size = size;
+  if (size < kMapFrom || !MapWhole(*fd, size, bytes)) return Dos::ReadWhole(handle, size, bytes);
   return doserr::kOk;
+}
+
+int ReadDescriptorWhole(int fd, FileBytes& bytes, FindEntry& details) {
+  bytes = FileBytes{};
+  details = FindEntry{};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const bool regular = S_ISREG(st.st_mode);
+  details.attr = dosattr::kReadOnly | (regular ? dosattr::kArchive : 0);
+  host::SetEntryTime(details, regular ? st.st_mtim.tv_sec : ::time(nullptr));
+  if (regular && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) >= kMapFrom &&
+      ::lseek(fd, 0, SEEK_CUR) == 0 && MapWhole(fd, static_cast<std::uint64_t>(st.st_size), bytes)) {
+    details.size = bytes.size;
+    return 0;
+  }
+  // Read to the end, in a buffer twice as large whenever it fills.
+  std::size_t capacity = regular ? static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1 : 64u << 10;
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t got = 0;
+  try {
+    data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    for (;;) {
+      if (got == capacity) {
+        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity * 2);
+        std::memcpy(larger.get(), data.get(), got);
+        data = std::move(larger);
+        capacity *= 2;
+      }
+      const ssize_t n = ::read(fd, data.get() + got, capacity - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{fd, POLLIN, 0};  // a descriptor someone else left non-blocking
+        ::poll(&ready, 1, -1);
+      } else if (errno != EINTR) {
+        return errno;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  bytes = {std::shared_ptr<const std::uint8_t[]>(std::move(data)), got};
+  details.size = got;
+  return 0;
 }
 
 }  // namespace tavix

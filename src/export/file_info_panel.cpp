@@ -52,10 +52,8 @@ std::string DosName(Console& con, const std::string& name) {
   return error == 0 && length > 0 ? found.substr(0, static_cast<std::size_t>(length)) : name;
 }
 
-void ShowDetails(Console& con, const std::string& name) {
-  FileInfoRecord info;
-  con.files.FileInfo(name, info);
-  Value(con, FormatName(DosName(con, name)), 6, 39);
+void ShowDetails(Console& con, const std::string& shownName, const FileInfoRecord& info) {
+  Value(con, FormatName(shownName), 6, 39);
   Value(con, FormatDate(info.year, info.month, info.day), 7, 43);
   Value(con, FormatTime(info.hour, info.minute, info.second), 8, 43);
   const std::string size = FormatSize(info.size);
@@ -75,8 +73,24 @@ bool ReadFlags(Console& con, const std::string& name, EndingFlags& flags) {
   return error == 0;
 }
 
+void ShowDetails(Console& con, const std::string& name) {
+  FileInfoRecord info;
+  con.files.FileInfo(name, info);
+  ShowDetails(con, DosName(con, name), info);
+}
+
 void RunPanel(Console& con, ProgramState& state) {
   DrawFrame(con);
+  if (const std::optional<StandardInput>& in = state.standardInput) {
+    // Nothing on the disk to mend: refused as a read-only file is.
+    const FindEntry& d = in->details;
+    const auto word = [](int n) { return static_cast<std::uint16_t>(n); };
+    ShowDetails(
+        con, std::string(kStandardInputName),
+        {word(d.year), word(d.month), word(d.day), word(d.hour), word(d.minute), word(d.second), 0, 0, d.attr, d.size});
+    con.input.PlaySound(kFailureTone);
+    return;
+  }
   const std::string name = CurrentFileName(state.fileSpec);
   for (;;) {
     ShowDetails(con, name);

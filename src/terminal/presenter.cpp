@@ -23,6 +23,10 @@ bool Erasable(std::uint8_t attr) { return !(attr & 0x80); }
 
 }  // namespace
 
+PageOffset CentredPage(int rows, int cols) {
+  return {std::max(0, (rows - kScreenRows) / 2), std::max(0, (cols - kScreenCols) / 2)};
+}
+
 VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse) {
   VideoPage picture = page;
   if (mouse.PointerVisible()) {
@@ -44,6 +48,7 @@ std::string Presenter::Present(Machine& machine) {
 void Presenter::Resize(int rows, int cols) {
   traits_.rows = rows;
   traits_.cols = cols;
+  offset_ = CentredPage(rows, cols);
   FullRedraw();
   region_.reset();  // terminals reset it, or not, as their size changes
 }
@@ -80,7 +85,7 @@ std::string Presenter::Present(const VideoPage& page, std::span<const ScrollHint
     if (!region_) {
       out += "\x1b[r";
       region_ = Margins{1, traits_.rows};
-      curRow_ = curCol_ = 1;
+      Homed();
     }
     // Blank the whole terminal, which may be larger than the page: in the page's main blank
     // colour when it has one and the page is all of the terminal, else in the default colours.
@@ -175,10 +180,16 @@ std::optional<std::uint8_t> Presenter::EraseColourFor(const VideoPage& picture, 
 }
 
 void Presenter::SetRegion(int top, int bottom, std::string& out) {
-  if (region_ == Margins{top, bottom}) return;
-  out += Region(top, bottom);
-  region_ = Margins{top, bottom};
-  curRow_ = curCol_ = 1;  // setting the region homes the cursor
+  const Margins rows{top + offset_.rows, bottom + offset_.rows};
+  if (region_ == rows) return;
+  out += Region(rows.top, rows.bottom);
+  region_ = rows;
+  Homed();  // setting the region homes the cursor
+}
+
+void Presenter::Homed() {
+  curRow_ = offset_.rows == 0 ? 1 : 0;
+  curCol_ = offset_ == PageOffset{} ? 1 : 0;
 }
 
 // Whether erasing a band of rows in one colour, then drawing what is not blank in it,
@@ -285,21 +296,24 @@ void Presenter::Erase(const VideoPage& picture, int row, int col, int count, std
 
 std::string Presenter::Move(int row, int col) const {
   if (curRow_ == row && curCol_ == col) return "";
+  // Where the page's cell is on the terminal; relative moves need no offset.
+  const int termRow = row + offset_.rows, termCol = col + offset_.cols;
   auto right = [](int n) { return n == 0 ? std::string() : n == 1 ? std::string("\x1b[C") : Csi(n, 'C'); };
-  std::string best = col == 1 ? (row == 1 ? std::string("\x1b[H") : Csi(row, 'H'))
-                              : "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  std::string best = termCol == 1 ? (termRow == 1 ? std::string("\x1b[H") : Csi(termRow, 'H'))
+                                  : "\x1b[" + std::to_string(termRow) + ";" + std::to_string(termCol) + "H";
   auto consider = [&best](std::string s) {
     if (s.size() < best.size()) best = std::move(s);
   };
   if (curRow_ == row) {
     if (curCol_ > 0 && curCol_ < col) consider(right(col - curCol_));
-    consider(col == 1 ? std::string("\r") : Csi(col, 'G'));
+    consider(termCol == 1 ? std::string("\r") : Csi(termCol, 'G'));
   }
   // Line feeds never start on the last row nor on the scroll region's bottom, so they cannot
   // scroll.
-  const bool crossesMargin = !region_ || (curRow_ <= region_->bottom && region_->bottom < row);
+  const bool crossesMargin = !region_ || (curRow_ + offset_.rows <= region_->bottom && region_->bottom < termRow);
   if (curRow_ > 0 && row > curRow_ && !crossesMargin)
-    consider((curCol_ == 1 ? "" : "\r") + std::string(static_cast<std::size_t>(row - curRow_), '\n') + right(col - 1));
+    consider((curCol_ == 1 ? "" : "\r") + std::string(static_cast<std::size_t>(row - curRow_), '\n') +
+             right(curCol_ == 1 ? col - 1 : termCol - 1));
   return best;
 }
 

@@ -13,13 +13,22 @@ namespace tavix {
 // The page as the user should see it: with the mouse driver's text pointer drawn in.
 VideoPage PictureOf(const VideoPage& page, const MouseDriver& mouse);
 
+// Where the page sits on a terminal of `rows` by `cols`: the rows above it and the columns
+// left of it. In the middle of a larger terminal, an odd row or column over below or right
+// of it; at the top left of one no larger.
+struct PageOffset {
+  int rows = 0, cols = 0;
+  bool operator==(const PageOffset&) const = default;
+};
+PageOffset CentredPage(int rows, int cols);
+
 // What the presenter may rely on in the terminal it draws on.
 struct TerminalTraits {
   bool truecolor = false;
   // Erases fill in the current background (terminfo's bce). Without it a coloured blank is
   // written as a character, and only the default colours are ever erased.
   bool colourErase = true;
-  int rows = kScreenRows, cols = kScreenCols;  // the page sits at the top left
+  int rows = kScreenRows, cols = kScreenCols;  // the page sits in the middle
   BlinkMode blink = BlinkMode::kTerminal;
 };
 
@@ -31,7 +40,8 @@ struct TerminalTraits {
 // same rows again and again pays for it once; whoever hands the terminal back resets it.
 class Presenter {
  public:
-  explicit Presenter(TerminalTraits traits = {}) : traits_(traits), region_(Margins{1, traits.rows}) {}
+  explicit Presenter(TerminalTraits traits = {})
+      : traits_(traits), offset_(CentredPage(traits.rows, traits.cols)), region_(Margins{1, traits.rows}) {}
 
   // Everything the machine shows now; takes the machine's scroll hints.
   std::string Present(Machine& machine);
@@ -40,8 +50,9 @@ class Presenter {
 
   // Forgets what the terminal shows: the next present clears and redraws everything.
   void FullRedraw();
-  // The terminal has a new size; everything is drawn again.
+  // The terminal has a new size; everything is drawn again, in its middle.
   void Resize(int rows, int cols);
+  PageOffset Offset() const { return offset_; }
 
   // With BlinkMode::kSoft: whether blinking cells show their characters in the pictures
   // presented from now on.
@@ -74,7 +85,10 @@ class Presenter {
   void ApplyScroll(const VideoPage& picture, const ScrollHint& hint, std::string& out);
   std::optional<Fill> PlanFill(const VideoPage& picture, bool clearing) const;
   void ApplyFill(const Fill& fill, std::string& out);
+  // Page rows top to bottom as the scroll region.
   void SetRegion(int top, int bottom, std::string& out);
+  // The cursor went to the terminal's home, which is on the page only where it is unmoved.
+  void Homed();
   std::optional<std::uint8_t> EraseColourFor(const VideoPage& picture, int row) const;
   void DrawRow(const VideoPage& picture, int row, std::string& out);
   void Erase(const VideoPage& picture, int row, int col, int count, std::string& out);
@@ -90,14 +104,17 @@ class Presenter {
   bool CanFillRows() const;
 
   TerminalTraits traits_;
+  PageOffset offset_;
   bool blinkOn_ = true;
   bool blinkVisible_ = true;
   bool showsBlinking_ = false;
   bool clearFirst_ = true;
   Shadow shadow_{};
   std::optional<std::uint8_t> sgr_;
-  int curRow_ = 0, curCol_ = 0;  // 0: unknown; a known row with column 0 is still known
-  // The terminal's scroll region: none at the start (all of it), unknown after a resize.
+  // On the page: 0 unknown; a known row with column 0 is still known.
+  int curRow_ = 0, curCol_ = 0;
+  // The terminal's scroll region in its own rows: all of it at the start, unknown after a
+  // resize.
   std::optional<Margins> region_;
   Shape shape_ = Shape::kUnknown;
   Shown shown_ = Shown::kUnknown;

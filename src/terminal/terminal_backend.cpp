@@ -168,7 +168,9 @@ bool TerminalBackend::Deliver(Machine& machine) {
         machine.Keys().Push(e.key);
         break;
       case InputEvent::Kind::kMouseMove:
-        if (options_.mouse) machine.Mouse().MovedToCell(e.row, e.col);
+        // The terminal's cell on the page; beside a page in the middle, off it.
+        if (options_.mouse)
+          machine.Mouse().MovedToCell(e.row - presenter_.Offset().rows, e.col - presenter_.Offset().cols);
         break;
       case InputEvent::Kind::kMousePress:
         if (options_.mouse) machine.Mouse().Pressed(e.button);

@@ -20,9 +20,10 @@ struct TerminalOptions {
   BlinkMode blink = BlinkMode::kTerminal;
 };
 
-// The machine on a real terminal. If the terminal goes away (a write or read fails with
-// EIO or EPIPE, or end of input), output stops and every Pump delivers an Esc key into an
-// empty keyboard buffer so that the program ends through its normal exits.
+// The machine on a real terminal, its page in the middle of a larger one. If the terminal
+// goes away (a write or read fails with EIO or EPIPE, or end of input), output stops and
+// every Pump delivers an Esc key into an empty keyboard buffer so that the program ends
+// through its normal exits.
 class TerminalBackend : public Backend {
  public:
   static constexpr int kMinRows = kScreenRows, kMinCols = kScreenCols;

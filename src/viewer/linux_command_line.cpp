@@ -106,6 +106,7 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
       if (option.empty()) option = a;  // the DOS switch, /M
       continue;
     }
+    cl.files.push_back(a);
     if (!haveSpec) {
       spec = UnixPathToDos(a);
       haveSpec = true;
@@ -151,7 +152,9 @@ std::string UsageText() {
          "caller's terminal shows it; Left and Right scroll one wider than 80 columns).\n"
          "Files of any size open; a file whose lines all end with LF alone reads each LF\n"
          "as CR LF, and a SAUCE record (with its end-of-file mark and comments) is no\n"
-         "text: not drawn, and kept by every export.\n"
+         "text: not drawn, and kept by every export. Where standard output is no\n"
+         "terminal, FILE is written as --cat writes it; where standard input is no\n"
+         "terminal, it is viewed for no FILESPEC or for -, the keys read from /dev/tty.\n"
          "\n"
          "  -m, --mono, /M   show document text in mono\n"
          "  --no-mouse       do not use the mouse\n"

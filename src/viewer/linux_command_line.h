@@ -21,6 +21,8 @@ struct LinuxCommandLine {
   bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
   std::string tail;             // the DOS command tail the program reads
   std::string error;            // for kUsageError
+  // The paths as given, for what stands in for the view where a standard stream is no terminal.
+  std::vector<std::string> files;
 };
 
 // The DOS path the viewer is to read for a Unix path from the command line, given the one it

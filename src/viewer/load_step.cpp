@@ -89,7 +89,13 @@ bool Tavix::LoadStep() {
   HidePointer();
   Reading reading{state_.from, today_};
   reading.sauceHints = state_.sauceHints;
-  const int code = document_.Load(con_.files, state_.openName, reading);
+  int code = 0;
+  if (!state_.standardInput)
+    code = document_.Load(con_.files, state_.openName, reading);
+  else if (state_.standardInput->bytes.size == 0)
+    code = 62;  // as an empty file
+  else
+    code = document_.Take(state_.standardInput->bytes, reading);
   if (code != 0) {
     ShowLoadFailure(code);
     return false;

@@ -31,9 +31,10 @@ bool Tavix::PlaybackStep(std::uint32_t start, std::uint64_t& arrived) {
   if (arrived >= document_.Content().size()) return false;
   const int mouse = state_.mousePresent ? -1 : 0;
   if (con_.input.InputWaiting(mouse)) {
-    // Any key or click shows the rest at once; it does nothing else.
+    // Any key or click shows the rest at once; it does nothing else, but Ctrl-C leaves.
     int ascii = 0, scanCode = 0, left = 0, right = 0;
     con_.input.PollInput(mouse, ascii, scanCode, left, right);
+    if (ascii == kInterruptKey && left == 0 && right == 0) ExitRestoring();
     return false;
   }
   return true;

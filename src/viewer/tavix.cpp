@@ -25,7 +25,9 @@ Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), today_(T
 ProgramEnd Tavix::Run(std::string_view commandTail) {
   try {
     StartUp(commandTail);
-    if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() && con_.files.FileExists(state_.openName)) {
+    if (state_.standardInput) {
+      state_.direct = true;
+    } else if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() && con_.files.FileExists(state_.openName)) {
       state_.direct = true;
     } else {
       ChooseFile();
@@ -58,7 +60,8 @@ void Tavix::StartUp(std::string_view commandTail) {
   state_.startDir = "\\" + dir.substr(0, static_cast<std::size_t>(len));
 
   CommandTail tail = ReadCommandTail(commandTail);
-  state_.fileSpec = tail.fileSpec;
+  // Standard input has no place on the disk: the dialog starts where the program did.
+  state_.fileSpec = state_.standardInput ? "" : tail.fileSpec;
   if (!tail.option.empty() && tail.option[0] == 'M') state_.colourMode = false;
 
   state_.printColour = {7, 0};
@@ -67,6 +70,7 @@ void Tavix::StartUp(std::string_view commandTail) {
   DrawStatusBar(con_);
 
   ResolveSpecification();
+  if (state_.standardInput) state_.fileSpec = kStandardInputName;
 
   int mouse = 0;
   con_.input.MouseReset(mouse);
@@ -154,6 +158,7 @@ void Tavix::ChooseFile() {
   state_.fileSpec = state_.infoName;
   state_.openName = state_.infoName;
   state_.direct = false;
+  state_.standardInput.reset();
 }
 
 }  // namespace tavix

@@ -29,6 +29,9 @@ struct ViewCommand {
   int code;
 };
 
+// Ctrl-C, which a terminal in raw mode sends as a key: in the view it leaves as X does.
+inline constexpr int kInterruptKey = 3;
+
 // What a click on status-line column `col` stands for: an arrow acts as its key, a letter as
 // the letter typed, columns 40 to 44 as X.
 ViewCommand MouseMapCommand(int col);

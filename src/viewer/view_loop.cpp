@@ -227,7 +227,7 @@ void Tavix::ViewLoop() {
       Refuse(code);
       continue;
     }
-    if (code == kEsc) ExitRestoring();
+    if (code == kEsc || code == kInterruptKey) ExitRestoring();
     // A character, typed or clicked, shows in the command box while its command runs.
     const char upper = (code >= 'a' && code <= 'z') ? static_cast<char>(code - 32) : static_cast<char>(code);
     con_.screen.Locate(25, 11);

@@ -1,5 +1,6 @@
 #include "dos/posix_dos.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 #include "dos/temp_tree.h"
 #include "support/bounded_wait.h"
@@ -497,6 +501,60 @@ TEST_F(DosPosix, OneDriveOfPositiveSize) {
   EXPECT_EQ(dos.CurrentDrive(), 2);
   dos.SelectDrive(3);
   EXPECT_EQ(dos.CurrentDrive(), 2);
+}
+
+// A descriptor's bytes from where it stands to its end: a pipe's, a file's from a point, a
+// large file's (mapped); every one read-only, as nothing can write it back.
+TEST_F(DosPosix, ADescriptorIsReadWhole) {
+  std::string large(9u << 20, 'x');
+  large.back() = 'y';
+  Put("large", large);
+  Put("small", "0123456789");
+  struct Case {
+    const char* name;
+    std::function<int()> open;
+    std::string bytes;
+    std::uint8_t attr;
+  };
+  int pipeFds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::string piped;
+  for (int i = 0; i < 20000; ++i) piped += "line " + std::to_string(i) + "\r\n";  // more than a pipe holds
+  std::thread writer([&] {
+    ASSERT_EQ(::write(pipeFds[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    ::close(pipeFds[1]);
+  });
+  const Case cases[] = {
+      {"pipe", [&] { return pipeFds[0]; }, piped, dosattr::kReadOnly},
+      {"small file, part read",
+       [] {
+         const int fd = ::open("small", O_RDONLY);
+         ::lseek(fd, 4, SEEK_SET);
+         return fd;
+       },
+       "456789", dosattr::kReadOnly | dosattr::kArchive},
+      {"large file", [] { return ::open("large", O_RDONLY); }, large, dosattr::kReadOnly | dosattr::kArchive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = c.open();
+    FileBytes bytes;
+    FindEntry details;
+    ASSERT_EQ(ReadDescriptorWhole(fd, bytes, details), 0);
+    ::close(fd);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.begin()), bytes.size), c.bytes);
+    EXPECT_EQ(details.size, c.bytes.size());
+    EXPECT_EQ(details.attr, c.attr);
+    EXPECT_GE(details.year, 2020);
+  }
+  writer.join();
+
+  FileBytes bytes;
+  FindEntry details;
+  const int dirFd = ::open(".", O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(ReadDescriptorWhole(dirFd, bytes, details), EISDIR);
+  ::close(dirFd);
+  EXPECT_EQ(ReadDescriptorWhole(-1, bytes, details), EBADF);
 }
 
 }  // namespace

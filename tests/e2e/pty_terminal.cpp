@@ -253,6 +253,18 @@ void PtyTerminal::Send(std::string_view bytes, CallSite where) {
   }
 }
 
+void PtyTerminal::Resize(int rows, int cols) {
+  Pump(0ms);  // what was sent for the old size is drawn at the old size
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (ioctl(master_, TIOCSWINSZ, &ws) != 0)
+    throw std::runtime_error(std::string("TIOCSWINSZ: ") + std::strerror(errno));
+}
+
 void PtyTerminal::Click(int col, int row) {
   // One write, as a terminal sends a quick click: the release cannot lag behind the press by
   // the time a busy machine takes to run this process again (a program that ends on the press

@@ -61,6 +61,9 @@ class PtyTerminal {
 
   // Writes to the program; should it read nothing for the bound, the test fails.
   void Send(std::string_view bytes, CallSite where = {});
+  // The terminal takes a new size, as a window resized: the emulator's screen and the pty's,
+  // which signals the program (SIGWINCH).
+  void Resize(int rows, int cols);
   // An SGR-encoded press and release of the left button; 1-based column and row.
   void Click(int col, int row);
   // `bytes` go to the program the moment the emulator sees mouse reporting switched off,

@@ -89,7 +89,7 @@ TEST_P(RestoringExit, GivesTheShellItsScreenBackAndStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, RestoringExit,
                          ::testing::Values(ExitCase{"x", "x", 0}, ExitCase{"X", "X", 0}, ExitCase{"Esc", "\x1b", 0},
-                                           ExitCase{"click40", "", 40}),
+                                           ExitCase{"CtrlC", "\x03", 0}, ExitCase{"click40", "", 40}),
                          tavix::testing::CaseName());
 
 TEST(ExitWithoutRestore, LeavesTheLastViewOnTheNormalScreenInItsColours) {
@@ -231,7 +231,7 @@ TEST(ExitByClick, TheReleaseInFlightNeverReachesTheShell) {
 
 struct Refusal {
   const char* name;
-  std::string redirect;  // shell redirections for the program
+  std::string args;  // the program's arguments and redirections, as the shell reads them
   int rows, cols;
 };
 
@@ -244,7 +244,7 @@ TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
   const Refusal& r = GetParam();
   TempDir dir;
   dir.Write("doc.pcb", CrLf(kDoc));
-  PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" doc.pcb 2>err.txt )" + r.redirect, r.rows, r.cols));
+  PtyTerminal t(ShellLaunch(dir, R"(exec "$TAVIX" )" + r.args + " 2>err.txt", r.rows, r.cols));
   auto st = t.WaitExit();
   ASSERT_TRUE(st.has_value()) << "still running";
   EXPECT_EQ(ExitCode(*st), 2);
@@ -260,20 +260,15 @@ TEST_P(RefusedStart, ExplainsOnStderrAndLeavesTheTerminalUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStart,
-                         ::testing::Values(Refusal{"short_terminal", "", 24, 80},
-                                           Refusal{"narrow_terminal", "", 25, 79},
-                                           Refusal{"stdin_not_a_terminal", "<doc.pcb", 25, 80},
-                                           Refusal{"stdout_not_a_terminal", ">out.txt", 25, 80}),
+                         ::testing::Values(Refusal{"short_terminal", "doc.pcb", 24, 80},
+                                           Refusal{"narrow_terminal", "doc.pcb", 25, 79},
+                                           Refusal{"stdin_is_the_terminal", "-", 25, 80},
+                                           Refusal{"no_file_for_a_dialog_without_a_screen", ">out.txt", 25, 80}),
                          tavix::testing::CaseName());
 
-TEST(CommandLine, PipesOnlyHelpUnknownOptionAndVersion) {
+TEST(CommandLine, PipesHelpUnknownOptionAndVersion) {
   TempDir dir;
   dir.Write("doc.pcb", CrLf(kDoc));
-
-  auto piped = RunPiped(TavixLaunch(dir, {"doc.pcb"}));
-  EXPECT_EQ(ExitCode(piped.status), 2);
-  EXPECT_GT(piped.err.size(), 10u) << "no explanation on stderr";
-  EXPECT_EQ(piped.out.find("\x1b"), std::string::npos) << "escape sequences sent to a pipe";
 
   auto help = RunPiped(TavixLaunch(dir, {"--help"}));
   EXPECT_EQ(ExitCode(help.status), 0);

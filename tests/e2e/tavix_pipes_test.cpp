@@ -1,5 +1,6 @@
 // The batch modes in a shell's pipelines: "-" reads standard input, "-o -" writes standard
-// output, and a reader that goes away ends the run as it ends cat.
+// output, and a reader that goes away ends the run as it ends cat. The view where a standard
+// stream is no terminal: what --cat writes for standard output, standard input viewed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -69,6 +70,69 @@ TEST(Pipes, APacedCatEndsAtCtrlC) {
   const std::optional<int> status = t.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(ExitCode(*status), -SIGINT);
+}
+
+const char kColoured[] = "@X1FWhite on blue\r\n@X4Eyellow on red\r\nplain @X0Dmagenta\r\n";
+
+// Standard output a pipe or a file: the view writes what --cat writes, with the view's
+// options as --cat takes them, and leaves the terminal alone.
+TEST(Pipes, TheViewWritesWhatCatWritesWhereStandardOutputIsNoTerminal) {
+  TempDir dir;
+  dir.Write("doc.pcb", kColoured);
+  const struct {
+    const char* view;
+    const char* cat;
+  } cases[] = {
+      {R"("$TAVIX" doc.pcb | cat)", R"("$TAVIX" --cat doc.pcb)"},
+      {R"("$TAVIX" doc.pcb >out; cat out)", R"("$TAVIX" --cat doc.pcb)"},
+      {R"("$TAVIX" /M --blink=ice --from=ansi --no-mouse -- doc.pcb | cat)",
+       R"("$TAVIX" --cat -m --blink=ice --from=ansi doc.pcb)"},
+      {R"("$TAVIX" <doc.pcb | cat)", R"("$TAVIX" --cat - <doc.pcb)"},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal t(ShellLaunch(dir, std::string(c.view) + " >viewed 2>err; echo $? >status; " + c.cat + " >catted"));
+    ASSERT_TRUE(t.WaitExit().has_value()) << c.view;
+    EXPECT_FALSE(t.EverAltScreen()) << c.view;
+    EXPECT_EQ(t.TotalBytes(), 0u) << c.view << ": " << t.Output();
+    EXPECT_EQ(Slurp(dir.Path() + "/status"), "0\n") << c.view << ": " << Slurp(dir.Path() + "/err");
+    const std::string catted = Slurp(dir.Path() + "/catted");
+    EXPECT_NE(catted.find("yellow on red"), std::string::npos) << c.cat;
+    EXPECT_EQ(Slurp(dir.Path() + "/viewed"), catted) << c.view;
+  }
+  // With no terminal at all, standard input is read.
+  const auto piped = RunPiped(TavixLaunch(dir, {}), kColoured);
+  const auto catted = RunPiped(TavixLaunch(dir, {"--cat", "-"}), kColoured);
+  EXPECT_EQ(ExitCode(piped.status), 0) << piped.err;
+  EXPECT_EQ(piped.out, catted.out);
+  EXPECT_EQ(piped.err, "");
+}
+
+// Standard input no terminal, standard output one: standard input is viewed, named so on the
+// title line, or the file named; the keys are read from the terminal.
+TEST(Pipes, StandardInputIsViewed) {
+  TempDir dir;
+  dir.Write("sixty.pcb", NumberedDocument());
+  const struct {
+    const char* script;
+    const char* title;
+  } cases[] = {
+      {R"(exec "$TAVIX" <sixty.pcb)", "(STDIN)"},
+      {R"(cat sixty.pcb | "$TAVIX" -)", "(STDIN)"},
+      {R"(exec "$TAVIX" sixty.pcb </dev/null)", "SIXTY.PCB"},
+  };
+  for (const auto& [script, title] : cases) {
+    SCOPED_TRACE(script);
+    auto t = StartViewing(ShellLaunch(dir, script), kNumberedLines);
+    EXPECT_EQ(RowDiff(*t, 1, TitleRow(*t, 1, title)), "");
+    EXPECT_EQ(NumberedViewDiff(*t, 1), "");
+    t->Send("\x1b[B");
+    EXPECT_TRUE(t->WaitFor([&] { return NumberedViewDiff(*t, 2).empty(); })) << NumberedViewDiff(*t, 2);
+    t->Send("x");
+    const std::optional<int> status = t->WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_EQ(RestoreProblems(*t), "");
+  }
 }
 
 // A standard stream the caller closed is named, in the batch modes and for --help alike.

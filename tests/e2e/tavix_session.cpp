@@ -104,31 +104,32 @@ void PutGlyphs(PcRow& row, int col, std::u32string_view text, int attr) {
   }
 }
 
-std::string RowDiff(const PtyTerminal& t, int row, const PcRow& expected) {
+std::string RowDiff(const PtyTerminal& t, int row, const PcRow& expected, PageAt at) {
   std::string out;
   int shown = 0;
   for (int col = 1; col <= 80; ++col) {
-    const Cell got = t.At(row, col);
+    const Cell got = t.At(row + at.rows, col + at.cols);
     const PcCell want = expected[static_cast<size_t>(col - 1)];
     const PcCell have{got.ch, PcAttr(got)};
     if (have.ch == want.ch && have.attr == want.attr) continue;
     if (shown++ < 6) out += " col " + std::to_string(col) + ": got " + Describe(have) + " want " + Describe(want) + ";";
   }
   if (out.empty()) return out;
-  return "row " + std::to_string(row) + " [" + t.RowUtf8(row) + "]" + out +
+  return "row " + std::to_string(row) + " [" + t.RowUtf8(row + at.rows) + "]" + out +
          (shown > 6 ? " (" + std::to_string(shown) + " cells differ)" : "") + "\n";
 }
 
-std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRow>& expected) {
+std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRow>& expected, PageAt at) {
   std::string out;
-  for (size_t i = 0; i < expected.size(); ++i) out += RowDiff(t, first_row + static_cast<int>(i), expected[i]);
+  for (size_t i = 0; i < expected.size(); ++i) out += RowDiff(t, first_row + static_cast<int>(i), expected[i], at);
   return out;
 }
 
-PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name) {
+PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name, PageAt at) {
   PcRow r = Blank(0x70);
   Put(r, 1, tavix::testing::ExpectedTitleText().substr(0, 15), 0x70);
-  for (int col = 16; col <= 35; ++col) r[static_cast<size_t>(col - 1)] = PcCell{t.At(row, col).ch, 0x70};
+  for (int col = 16; col <= 35; ++col)
+    r[static_cast<size_t>(col - 1)] = PcCell{t.At(row + at.rows, col + at.cols).ch, 0x70};
   Put(r, 36, " \xFE ", 0x70);
   Put(r, 39, name.substr(0, 41), 0x70);
   return r;
@@ -183,17 +184,17 @@ std::string NumberedDocument() {
   return CrLf(lines);
 }
 
-std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col) {
+std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col, PageAt at) {
   std::string out;
   for (int r = 2; r <= 24; ++r) {
     PcRow want = Blank(0x07);
     Put(want, 1, NumberedLine(first + r - 2), 0x07);
-    out += RowDiff(t, r, want);
+    out += RowDiff(t, r, want, at);
   }
-  return out + RowDiff(t, 25, StatusRow(first + 22, kNumberedLines, pointer_col));
+  return out + RowDiff(t, 25, StatusRow(first + 22, kNumberedLines, pointer_col), at);
 }
 
-std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count, CallSite where) {
+std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count, PageAt at, CallSite where) {
   auto t = std::make_unique<PtyTerminal>(launch);
   char field[16];
   std::snprintf(field, sizeof field, "%5d", count);
@@ -202,8 +203,10 @@ std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count, CallS
   // mouse, last of all.
   t->WaitFor(
       [&] {
-        return t->AltScreen() && t->Row(25).substr(73, 5) == want && t->At(25, 11).ch == U'_' &&
-               (t->MouseMode() == 0 || PcAttr(t->At(25, 20)) == PointerAttr(0x70));
+        const int row = 25 + at.rows, col = at.cols;
+        return t->AltScreen() && t->Row(row).substr(static_cast<size_t>(73 + col), 5) == want &&
+               t->At(row, 11 + col).ch == U'_' &&
+               (t->MouseMode() == 0 || PcAttr(t->At(row, 20 + col)) == PointerAttr(0x70));
       },
       "a view of " + std::to_string(count) + " lines, its status line and pointer drawn", 5s, where);
   return t;

@@ -39,6 +39,11 @@ struct PcCell {
 };
 using PcRow = std::vector<PcCell>;  // 80 cells
 
+// Where the page is on a terminal: the rows above it and the columns left of it.
+struct PageAt {
+  int rows = 0, cols = 0;
+};
+
 // The emulator's cell read back as a PC attribute; -1 when its colours are not PC colours
 // sent as indexed SGR (a default colour, a direct colour, a background of 8 or more).
 int PcAttr(const Cell& cell);
@@ -48,13 +53,13 @@ PcRow Blank(int attr = 0x07);
 void Put(PcRow& row, int col, std::string_view cp437, int attr);
 void PutGlyphs(PcRow& row, int col, std::u32string_view text, int attr);
 
-// Empty when row `row` of the terminal holds `expected`; otherwise every differing cell.
-std::string RowDiff(const PtyTerminal& t, int row, const PcRow& expected);
-std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRow>& expected);
+// Empty when row `row` of the page holds `expected`; otherwise every differing cell.
+std::string RowDiff(const PtyTerminal& t, int row, const PcRow& expected, PageAt at = {});
+std::string RowsDiff(const PtyTerminal& t, int first_row, const std::vector<PcRow>& expected, PageAt at = {});
 
 // Row 1 while `name` is shown; the 20 credit characters are read from the terminal, since
 // their wording is free.
-PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name);
+PcRow TitleRow(const PtyTerminal& t, int row, std::string_view name, PageAt at = {});
 // Row 25 waiting for a command, with the last line shown and the line count. The mouse
 // pointer, unless `pointer_col` is 0, sits on row 25 where the last click left it.
 PcRow StatusRow(int last, int count, int pointer_col = 20);
@@ -77,10 +82,10 @@ std::string NumberedLine(int n);
 std::string NumberedDocument();
 // Empty when rows 2-24 show lines first..first+22 of it and row 25 names the last of them,
 // with the pointer at `pointer_col`; otherwise every differing cell.
-std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col = 20);
+std::string NumberedViewDiff(const PtyTerminal& t, int first, int pointer_col = 20, PageAt at = {});
 
 // Starts the program and waits until its first page is drawn with `count` lines loaded, up to
 // the status line and the mouse pointer on it; a page that does not come fails the test there.
-std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count, CallSite where = {});
+std::unique_ptr<PtyTerminal> StartViewing(const Launch& launch, int count, PageAt at = {}, CallSite where = {});
 
 }  // namespace e2e

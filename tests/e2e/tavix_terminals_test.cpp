@@ -20,19 +20,18 @@ namespace e2e {
 namespace {
 
 // Row 1 is the grey title bar from edge to edge of the page.
-std::string TitleBarDiff(const PtyTerminal& t) {
+std::string TitleBarDiff(const PtyTerminal& t, PageAt at = {}) {
   for (int col = 1; col <= 80; ++col)
-    if (PcAttr(t.At(1, col)) != 0x70)
-      return "row 1 [" + t.RowUtf8(1) + "] col " + std::to_string(col) + " is not in 70h\n";
+    if (PcAttr(t.At(1 + at.rows, col + at.cols)) != 0x70)
+      return "row 1 [" + t.RowUtf8(1 + at.rows) + "] col " + std::to_string(col) + " is not in 70h\n";
   return "";
 }
 
-// Nothing beside the page: every cell right of column 80 and below row 25 blank in the
-// terminal's own colours.
-std::string OutsideDiff(const PtyTerminal& t) {
+// Nothing beside the page: every cell around it blank in the terminal's own colours.
+std::string OutsideDiff(const PtyTerminal& t, PageAt at = {}) {
   for (int row = 1; row <= t.Rows(); ++row)
     for (int col = 1; col <= t.Cols(); ++col) {
-      if (row <= 25 && col <= 80) continue;
+      if (row > at.rows && row <= at.rows + 25 && col > at.cols && col <= at.cols + 80) continue;
       const Cell c = t.At(row, col);
       if (c.ch != U' ' || c.fg != -1 || c.bg != -1)
         return "row " + std::to_string(row) + " col " + std::to_string(col) + " was drawn on\n";
@@ -41,8 +40,8 @@ std::string OutsideDiff(const PtyTerminal& t) {
 }
 
 // Scrolls through the numbered document and checks every cell after each step.
-void ScrollAndCheck(PtyTerminal& t) {
-  auto diff = [&](int first) { return NumberedViewDiff(t, first) + TitleBarDiff(t) + OutsideDiff(t); };
+void ScrollAndCheck(PtyTerminal& t, PageAt at = {}) {
+  auto diff = [&](int first) { return NumberedViewDiff(t, first, 20, at) + TitleBarDiff(t, at) + OutsideDiff(t, at); };
   ASSERT_TRUE(t.WaitFor([&] { return diff(1).empty(); })) << "first page:\n" << diff(1);
   const struct {
     const char* name;
@@ -200,11 +199,51 @@ TEST(Terminals, NoServerOutlivesItsTest) {
   if (tried == 0) GTEST_SKIP() << "neither GNU screen nor tmux can run here";
 }
 
+// The page in the middle of a larger terminal, the rest blank in the terminal's own colours.
 TEST(Terminals, LargerThanThePage) {
   TempDir dir;
   dir.Write("sixty.pcb", NumberedDocument());
-  PtyTerminal t(TavixLaunch(dir, {"sixty.pcb"}, 30, 100));
-  ScrollAndCheck(t);
+  const struct {
+    int rows, cols;
+    PageAt at;
+  } sizes[] = {{30, 100, {2, 10}}, {43, 132, {9, 26}}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    PtyTerminal t(TavixLaunch(dir, {"sixty.pcb"}, size.rows, size.cols));
+    ScrollAndCheck(t, size.at);
+  }
+}
+
+// A click lands on the page where it shows: on the status line's Down arrow (column 20),
+// counted from the page's corner in the middle of the terminal.
+TEST(Terminals, AClickOnACentredPage) {
+  TempDir dir;
+  dir.Write("sixty.pcb", NumberedDocument());
+  const PageAt at{9, 26};
+  auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb"}, 43, 132), kNumberedLines, at);
+  t->Click(20 + at.cols, 25 + at.rows);
+  EXPECT_TRUE(t->WaitFor([&] { return NumberedViewDiff(*t, 2, 20, at).empty(); })) << NumberedViewDiff(*t, 2, 20, at);
+}
+
+// Shrunk below 80x25 the terminal shows the notice; grown again, the page is drawn anew in
+// its middle, as it stands.
+TEST(Terminals, AResizeEitherWay) {
+  TempDir dir;
+  dir.Write("sixty.pcb", NumberedDocument());
+  auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb"}), kNumberedLines);
+  t->Send("\x1b[B");
+  ASSERT_TRUE(t->WaitFor([&] { return NumberedViewDiff(*t, 2).empty(); }));
+  t->Resize(20, 70);
+  EXPECT_TRUE(t->WaitFor([&] { return t->ScreenHas(U"Tavix needs at least 80x25"); }, "the notice"));
+  t->Resize(43, 132);
+  const PageAt at{9, 26};
+  auto diff = [&] { return NumberedViewDiff(*t, 2, 20, at) + TitleBarDiff(*t, at) + OutsideDiff(*t, at); };
+  EXPECT_TRUE(t->WaitFor([&] { return diff().empty(); }, "the page in the middle")) << diff();
+  t->Send("\x1b[B");
+  EXPECT_TRUE(t->WaitFor([&] { return NumberedViewDiff(*t, 3, 20, at).empty(); })) << NumberedViewDiff(*t, 3, 20, at);
+  t->Send("x");
+  ASSERT_TRUE(t->WaitExit().has_value());
+  EXPECT_EQ(RestoreProblems(*t), "");
 }
 
 }  // namespace

@@ -215,6 +215,31 @@ TEST_F(FileInfoPanelTest, AReadOnlyFileShowsItsDetailsWhileTheToneSounds) {
   ExpectRestored();
 }
 
+// Standard input is no file that can be mended: its details show while the low tone sounds,
+// as a read-only file's do, and a file that bears the name it is shown by is left alone.
+TEST_F(FileInfoPanelTest, StandardInputIsRefusedAsAReadOnlyFile) {
+  dir.Write(std::string(kStandardInputName), "text");
+  state.fileSpec = kStandardInputName;
+  StandardInput& in = state.standardInput.emplace();
+  in.details.year = 1991, in.details.month = 3, in.details.day = 7;
+  in.details.hour = 9, in.details.minute = 5, in.details.second = 30;
+  in.details.size = 123456;
+  in.details.attr = 0x01;
+  const std::size_t sounds = backend.Sounds().size();
+  backend.AfterTicks(3).During([&](Machine&) {
+    ExpectDetail(6, "Selected file    : ", "     (STDIN)", 39);
+    ExpectDetail(7, "File date        : ", "03/07/91", 43);
+    ExpectDetail(8, "File time        : ", "09:05:30", 43);
+    ExpectDetail(9, "Current size     : ", "     123,456", 39);
+    ExpectDetail(10, "Attributes       : ", "    R", 46);
+  });
+  Run();
+  ASSERT_EQ(backend.Sounds().size(), sounds + 1);
+  EXPECT_EQ(backend.Sounds().back().hz, kFailureTone);
+  ExpectRestored();
+  EXPECT_EQ(Contents(std::string(kStandardInputName)), "text");
+}
+
 // A repair step that fails sounds the low tone; the panel then shows the ending as it is.
 TEST_F(FileInfoPanelTest, AFailedRepairKeepsTheOldEnding) {
   struct Step {

@@ -20,9 +20,13 @@ namespace tavix::testing {
 
 class ModelTerminal {
  public:
-  explicit ModelTerminal(int rows = kScreenRows, int cols = kScreenCols, bool colourErase = true)
+  // The page is expected `above` rows down and `left` columns in.
+  explicit ModelTerminal(int rows = kScreenRows, int cols = kScreenCols, bool colourErase = true, int above = 0,
+                         int left = 0)
       : rows_(rows),
         cols_(cols),
+        above_(above),
+        left_(left),
         colourErase_(colourErase),
         cells_(static_cast<std::size_t>(rows * cols)),
         bottom_(rows) {}
@@ -67,19 +71,27 @@ class ModelTerminal {
   bool CursorShown() const { return cursorShown_; }
   int CursorStyle() const { return cursorStyle_; }
 
+  // A cell of the page where it is expected on the terminal.
+  const Cell& OnPage(int row, int col) const { return At(row + above_, col + left_); }
+  // The cursor on the page.
+  int CursorPageRow() const { return row_ - above_; }
+  int CursorPageCol() const { return col_ - left_; }
+
   // Page cells in the default colours: the picture is not the page's there.
   int PlainCellsOnPage() const {
     int n = 0;
     for (int r = 1; r <= kScreenRows; ++r)
-      for (int c = 1; c <= kScreenCols; ++c) n += At(r, c).plain;
+      for (int c = 1; c <= kScreenCols; ++c) n += OnPage(r, c).plain;
     return n;
   }
-  // Cells beyond the page that are not blank in the default colours.
+  // Cells beside the page that are not blank in the default colours.
   int DrawnOutsidePage() const {
     int n = 0;
     for (int r = 1; r <= rows_; ++r)
-      for (int c = 1; c <= cols_; ++c)
-        n += (r > kScreenRows || c > kScreenCols) && !(At(r, c).plain && At(r, c).glyph == U' ');
+      for (int c = 1; c <= cols_; ++c) {
+        const bool onPage = r > above_ && r <= above_ + kScreenRows && c > left_ && c <= left_ + kScreenCols;
+        n += !onPage && !(At(r, c).plain && At(r, c).glyph == U' ');
+      }
     return n;
   }
 
@@ -88,9 +100,9 @@ class ModelTerminal {
     VideoPage p;
     for (int r = 1; r <= kScreenRows; ++r)
       for (int c = 1; c <= kScreenCols; ++c) {
-        auto code = Cp437FromUnicode(At(r, c).glyph);
+        auto code = Cp437FromUnicode(OnPage(r, c).glyph);
         p.Char(r, c) = code ? *code : '?';
-        p.Attr(r, c) = At(r, c).attr;
+        p.Attr(r, c) = OnPage(r, c).attr;
       }
     return p;
   }
@@ -237,6 +249,7 @@ class ModelTerminal {
   }
 
   int rows_, cols_;
+  int above_, left_;
   bool colourErase_;
   std::vector<Cell> cells_;
   int bottom_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "scripted/scripted_backend.h"
 #include "support/case_name.h"
@@ -229,17 +230,52 @@ TEST(Presenter, PointerIsDrawnInThePictureOnly) {
   EXPECT_EQ(PictureOf(page, mouse).Attr(4, 7), 0x70);
 }
 
+// The page in the middle of a larger terminal, an odd row or column over below or right of
+// it; at the top left of one that is not larger.
+TEST(Presenter, ThePageSitsInTheMiddleOfTheTerminal) {
+  const struct {
+    int rows, cols;
+    PageOffset at;
+  } cases[] = {
+      {25, 80, {0, 0}},   {26, 81, {0, 0}},   {27, 82, {1, 1}},  {43, 132, {9, 26}},
+      {30, 100, {2, 10}}, {25, 200, {0, 60}}, {60, 80, {17, 0}}, {20, 70, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CentredPage(c.rows, c.cols), c.at) << c.rows << "x" << c.cols;
+    EXPECT_EQ(Presenter({.rows = c.rows, .cols = c.cols}).Offset(), c.at);
+  }
+}
+
 TEST(Presenter, FullRedrawDrawsEverythingOnALargerTerminal) {
   Presenter p({.rows = 30, .cols = 100});
-  ModelTerminal term(30, 100);
-  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk");
+  ModelTerminal term(30, 100, true, 2, 10);
+  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk\x1b[3;15Hjunk");
   const VideoPage page = Numbered();
   p.Present(page, {}, kHidden);
   p.FullRedraw();
   term.Write(p.Present(page, {}, kHidden));
   EXPECT_EQ(term.Page(), Seen(page));
-  EXPECT_EQ(term.At(28, 90).glyph, U' ');
+  EXPECT_EQ(term.DrawnOutsidePage(), 0);
   EXPECT_EQ(p.Present(page, {}, kHidden), "");
+}
+
+// A resize puts the page in the middle of the new size: a terminal that grows, and one that
+// shrinks back.
+TEST(Presenter, AResizeCentresThePageAnew) {
+  Presenter p;
+  const VideoPage page = Numbered();
+  ModelTerminal small;
+  small.Write(p.Present(page, {}, kHidden));
+  ASSERT_EQ(small.Page(), Seen(page));
+  for (auto [rows, cols, above, left] : {std::tuple{43, 132, 9, 26}, std::tuple{27, 81, 1, 0}}) {
+    p.Resize(rows, cols);
+    ModelTerminal term(rows, cols, true, above, left);
+    term.Write(p.Present(page, {}, Cursor{25, 80, 6, 7}));
+    EXPECT_EQ(term.Page(), Seen(page)) << rows << "x" << cols;
+    EXPECT_EQ(term.DrawnOutsidePage(), 0) << rows << "x" << cols;
+    EXPECT_EQ(term.CursorPageRow(), 25);
+    EXPECT_EQ(term.CursorPageCol(), 80);
+  }
 }
 
 // The terminals the picture must be right on: erasing in colour or not (GNU screen's
@@ -248,12 +284,18 @@ struct TerminalKind {
   const char* name;
   int rows, cols;
   bool colourErase;
+  int above, left;  // where the page is expected
 };
 
 const TerminalKind kTerminalKinds[] = {
-    {"Xterm80x25", 25, 80, true},   {"ScreenWithoutBce80x25", 25, 80, false},
-    {"Xterm100x30", 30, 100, true}, {"ScreenWithoutBce100x30", 30, 100, false},
-    {"Xterm80x30", 30, 80, true},
+    {"Xterm80x25", 25, 80, true, 0, 0},
+    {"ScreenWithoutBce80x25", 25, 80, false, 0, 0},
+    {"Xterm100x30", 30, 100, true, 2, 10},
+    {"ScreenWithoutBce100x30", 30, 100, false, 2, 10},
+    {"Xterm80x30", 30, 80, true, 2, 0},
+    {"Xterm132x43", 43, 132, true, 9, 26},
+    {"ScreenWithoutBce81x26", 26, 81, false, 0, 0},
+    {"Xterm83x28", 28, 83, true, 1, 1},
 };
 
 class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
@@ -261,7 +303,9 @@ class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
   Presenter MakePresenter(bool truecolor = false) const {
     return Presenter({truecolor, GetParam().colourErase, GetParam().rows, GetParam().cols});
   }
-  ModelTerminal MakeTerminal() const { return ModelTerminal(GetParam().rows, GetParam().cols, GetParam().colourErase); }
+  ModelTerminal MakeTerminal() const {
+    return ModelTerminal(GetParam().rows, GetParam().cols, GetParam().colourErase, GetParam().above, GetParam().left);
+  }
 };
 
 // Every cell of the page in its own colours, and nothing beside the page: the title bar's
@@ -270,7 +314,7 @@ class PresenterOnTerminal : public ::testing::TestWithParam<TerminalKind> {
 TEST_P(PresenterOnTerminal, AViewIsDrawnExactlyAndOnlyOnThePage) {
   Presenter p = MakePresenter();
   ModelTerminal term = MakeTerminal();
-  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk\x1b[1;85Hjunk");
+  term.Write("\x1b[28;90Hjunk\x1b[5;5Hjunk\x1b[1;85Hjunk\x1b[1;1Hjunk");
   VideoPage page = Blank();
   auto bars = [&page] {
     for (int c = 1; c <= kScreenCols; ++c) page.Attr(1, c) = page.Attr(25, c) = 0x70;
@@ -374,8 +418,8 @@ TEST_P(PresenterOnTerminal, RandomSequencesConverge) {
       ASSERT_EQ(term.DrawnOutsidePage(), 0) << "seed " << seed << " step " << step;
       ASSERT_EQ(term.CursorShown(), cursor.Visible());
       if (cursor.Visible()) {
-        ASSERT_EQ(term.CursorRow(), cursor.row);
-        ASSERT_EQ(term.CursorCol(), cursor.col);
+        ASSERT_EQ(term.CursorPageRow(), cursor.row);
+        ASSERT_EQ(term.CursorPageCol(), cursor.col);
       }
       ASSERT_EQ(p.Present(page, {}, cursor), "");
     }

@@ -283,6 +283,47 @@ TEST_F(TerminalBackendTest, ResizeShowsANoticeWhileTooSmallThenRedraws) {
   EXPECT_NE(redraw.find('B'), std::string::npos);
 }
 
+// On a larger terminal the page sits in its middle: drawn there, and the mouse's cells read
+// back onto it, a press beside the page counting for none of its cells. A resize centres it
+// anew.
+TEST(TerminalBackend, ALargerTerminalShowsThePageInItsMiddle) {
+  Pty pty(43, 132);
+  std::string error;
+  auto backend = TerminalBackend::Start(pty.Options(), error);
+  ASSERT_NE(backend, nullptr) << error;
+  testing::NullDos dos;
+  Machine machine(*backend, dos);
+  backend->Attach(machine);
+  machine.Video().Char(1, 1) = 'A';
+  machine.Video().Char(25, 80) = 'Z';
+  testing::ModelTerminal term(43, 132, true, 9, 26);
+  pty.Output();  // the set-up
+  backend->Present(machine);
+  term.Write(pty.Output());
+  EXPECT_EQ(term.At(10, 27).glyph, U'A');
+  EXPECT_EQ(term.At(34, 106).glyph, U'Z');
+  EXPECT_EQ(term.DrawnOutsidePage(), 0);
+
+  pty.Type("\x1b[<0;33;12M");
+  for (int i = 0; i < 20 && machine.Mouse().PendingPresses(MouseDriver::kLeft) == 0; ++i) backend->Pump(machine, 50ms);
+  EXPECT_EQ(machine.Mouse().Row(), 3);
+  EXPECT_EQ(machine.Mouse().Col(), 7);
+  EXPECT_EQ(machine.Mouse().PendingPresses(MouseDriver::kLeft), 1);
+  pty.Type("\x1b[<0;33;12m\x1b[<0;20;12M\x1b[<0;20;12m");
+  backend->Pump(machine, 50ms);
+  backend->Pump(machine, 50ms);
+  EXPECT_EQ(machine.Mouse().PendingPresses(MouseDriver::kLeft), 1) << "a press left of the page";
+
+  pty.Resize(30, 100);
+  raise(SIGWINCH);
+  backend->Pump(machine, 0ms);
+  testing::ModelTerminal resized(30, 100, true, 2, 10);
+  resized.Write(pty.Output());
+  EXPECT_EQ(resized.At(3, 11).glyph, U'A');
+  EXPECT_EQ(resized.At(27, 90).glyph, U'Z');
+  EXPECT_EQ(resized.DrawnOutsidePage(), 0);
+}
+
 TEST_F(TerminalBackendTest, FinishPrintsTheRowsThatStayOnTheNormalScreen) {
   const std::string_view text = "Goodbye";
   for (std::size_t i = 0; i < text.size(); ++i) {

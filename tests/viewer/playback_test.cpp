@@ -79,6 +79,19 @@ TEST_F(PlaybackTest, TheCanvasBuildsUpAndAKeyShowsItWhole) {
   EXPECT_EQ(checked, 5);
 }
 
+// Ctrl-C leaves at once, restoring the screen as X does in the view.
+TEST_F(PlaybackTest, CtrlCLeaves) {
+  dir.Write("ART.ANS", Art());
+  const VideoPage before = machine.Video();
+  backend.AfterTicks(3).Char(kInterruptKey);
+  const auto end = Run("ART.ANS");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->keepFirst, 0);
+  EXPECT_EQ(machine.Video(), before);
+  EXPECT_LT(machine.Ticks() * kTick, TimeOf(Art().size(), kBaud));
+}
+
 TEST_F(PlaybackTest, WithoutAKeyItPlaysToTheEnd) {
   const std::string art = "\x1b[1;33mshort\x1b[0m and \x1b[44msweet\x1b[0m\r\n";
   dir.Write("ART.ANS", art);

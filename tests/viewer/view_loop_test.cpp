@@ -246,19 +246,26 @@ TEST_F(ViewLoopTest, PointerStaysOnTheStatusLine) {
   Run("DOC");
 }
 
-TEST_F(ViewLoopTest, ExitWithRestoreBringsBackTheScreenAndCursorRow) {
-  Lines(5);
+// X, and Ctrl-C as a terminal in raw mode sends it, after a move so that the page differs.
+class RestoringExitKey : public ViewLoopTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(RestoringExitKey, BringsBackTheScreenAndCursorRow) {
+  Lines(30);
   for (int c = 1; c <= 80; ++c) machine.Video().Char(7, c) = 'S', machine.Video().Attr(7, c) = 0x1E;
   machine.GetCursor().row = 9;
   const VideoPage before = machine.Video();
-  backend.Char('x');
+  backend.Ext(scan::kDown).Char(GetParam());
   auto end = Run("DOC");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(end->keepFirst, 0);
   EXPECT_EQ(machine.Video(), before);
   EXPECT_EQ(machine.GetCursor().row, 9);
   EXPECT_EQ(machine.GetCursor().col, 79);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, RestoringExitKey, ::testing::Values('x', char{kInterruptKey}),
+                         [](const auto& info) { return info.param == 'x' ? std::string("X") : std::string("CtrlC"); });
 
 TEST_F(ViewLoopTest, EscExitsLikeX) {
   Lines(5);
