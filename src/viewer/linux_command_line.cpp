@@ -106,18 +106,22 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
       if (option.empty()) option = a;  // the DOS switch, /M
       continue;
     }
-    if (!haveSpec) {
-      spec = UnixPathToDos(a);
-      haveSpec = true;
-      if (!spelling) continue;
-      const std::string typed = ReadCommandTail(spec).fileSpec;
+    std::string path = UnixPathToDos(a);
+    if (spelling) {
+      const std::string typed = ReadCommandTail(path).fileSpec;
       const std::optional<std::string> dos = spelling(a, typed);
       if (!dos) {
         cl.action = LinuxCommandLine::kUsageError;
         cl.error = "no DOS name reaches '" + Shown(a) + "' without reaching another file";
         return cl;
       }
-      if (*dos != typed) spec = *dos;
+      if (*dos != typed) path = *dos;
+    }
+    if (haveSpec) {
+      cl.more.push_back(path);
+    } else {
+      spec = path;
+      haveSpec = true;
     }
   }
   cl.tail = spec;

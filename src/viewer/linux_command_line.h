@@ -20,6 +20,7 @@ struct LinuxCommandLine {
   int baud = 0;                 // --baud: each file builds up as over a modem of this speed
   bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
   std::string tail;             // the DOS command tail the program reads
+  std::vector<std::string> more;  // the FILEs after the first, as DOS paths, viewed in turn
   std::string error;            // for kUsageError
 };
 

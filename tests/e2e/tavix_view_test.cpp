@@ -64,7 +64,7 @@ TEST(Scrolling, KeysMoveTheViewWithinTheDocumentAndRefuseBeyondIt) {
       {"End, VT220 form", "\x1b[4~", 38},
       {"Home, VT220 form", "\x1b[1~", 1},
       {"a key without a command", "z", 0},
-      {"F1", "\x1bOP", 0},
+      {"F2", "\x1bOQ", 0},
   };
   int first = 1;
   for (const Step& s : steps) {

@@ -101,7 +101,7 @@ TEST_F(ViewLoopTest, ARefusedKeySoundsOncePerRepeatedCode) {
       {{{0, scan::kUp}, {0, scan::kUp}, {0, scan::kUp}}, 1},
       {{{0, scan::kUp}, {0, scan::kDown}, {0, scan::kHome}, {0, scan::kUp}}, 1},
       {{{0, scan::kUp}, {0, scan::kEnd}, {0, scan::kHome}, {0, scan::kUp}}, 2},
-      {{{0, 59}, {0, 59}, {0, 60}}, 2},
+      {{{0, 61}, {0, 61}, {0, 60}}, 2},
       {{KeyForChar('z'), KeyForChar('z'), KeyForChar('Z')}, 2},
   };
   for (const Case& c : cases) {
