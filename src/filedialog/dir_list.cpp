@@ -43,7 +43,7 @@ class DirList {
     if (a_.mouse != 0) {
       a_.con.input.MousePos(m_.row, m_.col);
       m_.inside = area_.Contains(m_.row, m_.col);
-      if (m_.inside && PressStep(m_.row, m_.col)) return;
+      if (m_.inside && !WheelWaiting(a_.con, a_.mouse) && PressStep(m_.row, m_.col)) return;
     }
     Redraw();
     // The notches that opened the list turn it at once.

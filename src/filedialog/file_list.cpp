@@ -54,7 +54,7 @@ class FileList {
     if (mouse_ != 0) {
       con_.input.MousePos(m_.row, m_.col);
       m_.inside = kListArea.Contains(m_.row, m_.col);
-      if (m_.inside && PressStep(m_.row, m_.col)) return Leave(1);
+      if (m_.inside && !WheelWaiting(con_, mouse_) && PressStep(m_.row, m_.col)) return Leave(1);
     }
     con_.screen.PrintAt(std::string(42, static_cast<char>(kTrackChar)), kTrackRow, 10, normal_, page_, fast_);
     Redraw();

@@ -25,6 +25,8 @@ void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, con
 // The wheel's notches turned since the last reading, 0 without a mouse; each moves a list's
 // highlight three entries, as three presses of Up or Down.
 int TakeWheel(Console& con, int mouse);
+// Whether notches wait: a list they open does not take the pointer's place as a press's.
+bool WheelWaiting(Console& con, int mouse);
 inline constexpr int kWheelStep = 3;
 
 // Auto-repeat pace: two ticks when the pointer is within `near` cells of the list, else one.

@@ -130,7 +130,11 @@ void Tavix::Search(int key) {
     found = SearchForward(match_->line, match_->at + 1);
   else
     found = SearchForward(view_.first, 0);
-  if (!found) return Refuse(key);
+  if (!found) {
+    // Every new text not found says so; a run of n or N is a key refused again.
+    if (key == '/') view_.lastRefused = 0;
+    return Refuse(key);
+  }
   match_ = found;
   ShowMatch(*found);
 }
