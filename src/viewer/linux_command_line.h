@@ -15,13 +15,13 @@ struct LinuxCommandLine {
   Action action = kRun;
   bool noMouse = false;
   BlinkMode blink = BlinkMode::kTerminal;
-  bool blinkGiven = false;      // a file's iCE colours give way to it
-  std::optional<Dialect> from;  // --from: the dialect every file is read in
-  int baud = 0;                 // --baud: each file builds up as over a modem of this speed
-  bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
-  std::string tail;             // the DOS command tail the program reads
+  bool blinkGiven = false;        // a file's iCE colours give way to it
+  std::optional<Dialect> from;    // --from: the dialect every file is read in
+  int baud = 0;                   // --baud: each file builds up as over a modem of this speed
+  bool sauceHints = true;         // --no-sauce-hints: every file drawn as if it had no record
+  std::string tail;               // the DOS command tail the program reads
   std::vector<std::string> more;  // the FILEs after the first, as DOS paths, viewed in turn
-  std::string error;            // for kUsageError
+  std::string error;              // for kUsageError
 };
 
 // The DOS path the viewer is to read for a Unix path from the command line, given the one it

@@ -33,8 +33,7 @@ ProgramEnd Tavix::Run(std::string_view commandTail, const std::vector<std::strin
     if (files_.size() > 1) {
       OpenFirst();
       shown = true;
-    } else if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() &&
-               con_.files.FileExists(state_.openName)) {
+    } else if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() && con_.files.FileExists(state_.openName)) {
       state_.direct = true;
     } else {
       ChooseFile();

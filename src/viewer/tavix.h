@@ -155,8 +155,8 @@ class Tavix {
   ViewState view_;
   MacroStates macros_;
   MacroDate today_;
-  std::string endNote_;  // the message of every end from now on
-  unsigned layout_ = 0;  // the document's line layout that the screen shows
+  std::string endNote_;             // the message of every end from now on
+  unsigned layout_ = 0;             // the document's line layout that the screen shows
   std::vector<std::string> files_;  // the files named on the command line, as DOS specifications
   std::size_t fileIndex_ = 0;       // the one of them shown, or shown last
   std::optional<SearchText> search_;

@@ -131,10 +131,10 @@ const std::vector<Case>& Cases() {
       // the wheel, a notch a report, with the pointer's cell
       {"\x1b[<64;3;4M", {Ev::Move(4, 3), Ev::Wheel(-1)}},
       {"\x1b[<65;3;4M", {Ev::Move(4, 3), Ev::Wheel(1)}},
-      {"\x1b[<80;3;4M", {Ev::Move(4, 3), Ev::Wheel(-1)}},  // with Ctrl
-      {"\x1b[<66;3;4M", {Ev::Move(4, 3)}},                 // sideways
-      {"\x1b[<65;3;4m", {Ev::Move(4, 3)}},                 // no release to a notch
-      {"\x1b[<129;3;4M", {}},                              // button 9
+      {"\x1b[<80;3;4M", {Ev::Move(4, 3), Ev::Wheel(-1)}},                  // with Ctrl
+      {"\x1b[<66;3;4M", {Ev::Move(4, 3)}},                                 // sideways
+      {"\x1b[<65;3;4m", {Ev::Move(4, 3)}},                                 // no release to a notch
+      {"\x1b[<129;3;4M", {}},                                              // button 9
       {"\x1b[<16;7;8M", {Ev::Move(8, 7), Ev::Press(MouseDriver::kLeft)}},  // with Ctrl
       {"\x1b[<0;0;0M", {}},
       // X10 mouse from a terminal without SGR reports

@@ -87,7 +87,15 @@ TEST_F(SearchTest, TheTextIsTheTextTheViewShows) {
 }
 
 TEST_F(SearchTest, CaseCountsOnceTheTextHasACapital) {
-  Doc(10, {{1, "apple"}, {2, "Apple"}, {3, "APPLE"}, {4, "\x80" "a"}, {5, "\x87" "a"}});
+  Doc(10, {{1, "apple"},
+           {2, "Apple"},
+           {3, "APPLE"},
+           {4,
+            "\x80"
+            "a"},
+           {5,
+            "\x87"
+            "a"}});
   const auto rows = [&](const std::string& text, int presses) {
     Find(text).Then(see);
     for (int i = 0; i < presses; ++i) backend.Char('n').Then(see);

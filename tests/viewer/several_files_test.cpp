@@ -35,17 +35,17 @@ TEST_F(SeveralFilesTest, TheKeysGoThroughTheListAndRefuseBeyondItsEnds) {
   Doc("A", "A"), Doc("B", "B"), Doc("C", "C");
   std::vector<std::string> seen;
   const auto see = [&](Machine&) { seen.push_back(Title() + " " + Row(2, 1, 2) + " " + Row(25, 65, 69)); };
-  backend.Ext(scan::kDown).Then(see);                                      // A, scrolled
-  backend.Char(']').Then(see);                                             // B from its top
-  backend.Char(':').Char('n').Then(see);                                   // C
-  backend.Char(']').Then(see);                                             // refused
-  backend.Char('[').Then(see);                                             // B
-  backend.Char(':').Char('P').Then(see);                                   // A
+  backend.Ext(scan::kDown).Then(see);                                             // A, scrolled
+  backend.Char(']').Then(see);                                                    // B from its top
+  backend.Char(':').Char('n').Then(see);                                          // C
+  backend.Char(']').Then(see);                                                    // refused
+  backend.Char('[').Then(see);                                                    // B
+  backend.Char(':').Char('P').Then(see);                                          // A
   backend.Char('[').Char(':').Char('x').Char(':').Key(KeyForChar(27)).Then(see);  // refused twice, then nothing
   Run("A", {"B", "C"});
-  EXPECT_EQ(seen, (std::vector<std::string>{"A (1/3) A2    24", "B (2/3) B1    23", "C (3/3) C1    23",
-                                            "C (3/3) C1    23", "B (2/3) B1    23", "A (1/3) A1    23",
-                                            "A (1/3) A1    23"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"A (1/3) A2    24", "B (2/3) B1    23", "C (3/3) C1    23", "C (3/3) C1    23",
+                                      "B (2/3) B1    23", "A (1/3) A1    23", "A (1/3) A1    23"}));
   EXPECT_EQ(Tones(refusal_), 3);  // ] at the end, [ at the start, :x
 }
 

@@ -103,7 +103,7 @@ TEST_F(ViewLoopTest, TheWheelScrollsThreeLinesANotch) {
   backend.Ext(scan::kEnd).Ext(scan::kUp).Wheel(10, 10, 1).Then(see);       // as far as it goes
   backend.Wheel(10, 10, 1).Then(see);                                      // refused
   backend.Char('h').Wheel(10, 10, 1).Key(KeyForChar(27)).Ext(scan::kHome).Then(see);
-  backend.Char('h').Wheel(10, 10, 1).Key(KeyForChar(27)).Then(see);        // turned over the help: spent
+  backend.Char('h').Wheel(10, 10, 1).Key(KeyForChar(27)).Then(see);  // turned over the help: spent
   Run("DOC");
   EXPECT_EQ(seen, (std::vector<std::string>{"4-26", "10-32", "7-29", "1-23", "38-60", "38-60", "1-23", "1-23"}));
   EXPECT_EQ(Tones6(), 2);
