@@ -68,7 +68,12 @@ bool Tavix::OtherFile(int step) {
 
   // The view as it is, for when no file that way opens.
   HidePointer();
-  const ProgramState names = state_;
+  const ProgramState& st = state_;
+  const struct {
+    std::string fileSpec, openName, workingSpec, namePattern, infoName;
+    bool direct;
+    Colour printColour;
+  } names{st.fileSpec, st.openName, st.workingSpec, st.namePattern, st.infoName, st.direct, st.printColour};
   std::string drive(1, ' ');
   con_.drives.GetDrive(drive);
   std::string dir(64, ' ');
