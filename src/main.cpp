@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     program.State().fileIce = !cl.blinkGiven;
     program.State().sauceHints = cl.sauceHints;
     program.State().standardInput = std::move(standardInput);
-    const ProgramEnd end = program.Run(cl.tail);
+    const ProgramEnd end = program.Run(cl.tail, cl.more);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
     if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());
     return end.status;

@@ -59,6 +59,10 @@ void Input::MouseButtons(int& left, int& right) {
   right = (held & 2) ? 1 : 0;
 }
 
+void Input::MouseWheel(int& notches) { notches = m_.Mouse().TakeWheel(); }
+
+void Input::MouseWheelWaiting(int& notches) { notches = m_.Mouse().PendingWheel(); }
+
 bool Input::ReadKey(int& ascii, int& scan) {
   if (!m_.Keys().HasKey()) return false;
   KeyWord k = m_.Keys().Pop();

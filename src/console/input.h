@@ -17,6 +17,10 @@ class Input {
   void MouseSetPos(int row, int col);
   void MouseLimit(int top, int left, int bottom, int right);
   void MouseButtons(int& left, int& right);
+  // The wheel's notches since the last reading, then cleared: negative up, positive down.
+  void MouseWheel(int& notches);
+  // The same without clearing them, for a loop that leaves them to the list they turn.
+  void MouseWheelWaiting(int& notches);
 
   // Never waits for a key (an idle poll blocks the process only briefly).
   void PollInput(int mouse, int& ascii, int& scan, int& left, int& right);

@@ -39,4 +39,16 @@ int RenderLine(RenderContext& ctx, std::string line, int row) {
   return layout.covered;
 }
 
+std::string ShownText(std::string line, const MacroDate& today) {
+  // The states and colours a line leaves change none of its characters.
+  MacroStates macros;
+  SubstituteMacros(line, macros, today);
+  Colour colour{7, 0};
+  LineLayout layout;
+  LayOutLine(line, colour, true, layout);
+  std::string shown;
+  for (const LineSegment& segment : layout.segments) shown += segment.text;
+  return shown;
+}
+
 }  // namespace tavix

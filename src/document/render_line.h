@@ -25,6 +25,10 @@ struct RenderContext {
 // 80 when the marker was written.
 int RenderLine(RenderContext& ctx, std::string text, int row);
 
+// The characters RenderLine puts on the row from column 1 for `line`, without their colours:
+// its macros replaced and its colour codes taken out, at most 79 (the overflow mark is none).
+std::string ShownText(std::string line, const MacroDate& today);
+
 // The indicator field: "(P) ", "(Q) ", "(PQ)" or four spaces.
 std::string IndicatorField(const MacroStates& states);
 

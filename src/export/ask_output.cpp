@@ -9,11 +9,13 @@
 namespace tavix {
 namespace {
 
-constexpr int kRow = 10, kCol = 11, kWidth = 60;
-constexpr std::uint8_t kFieldAttr = 0x31;
+constexpr int kRow = kPromptRow, kCol = kPromptCol, kWidth = kPromptWidth;
+constexpr std::uint8_t kFieldAttr = kPromptFieldAttr;
 constexpr int kEnter = 13;
 
-void DrawPrompt(Console& con, std::string_view title) {
+}  // namespace
+
+void PromptWindow(Console& con, std::string_view title) {
   WindowSettings box;
   box.top = 9, box.left = 9, box.bottom = 11, box.right = 72;
   box.style = 4, box.foreground = 11, box.background = 3;
@@ -23,11 +25,9 @@ void DrawPrompt(Console& con, std::string_view title) {
   WINDOW(con, box);
 }
 
-}  // namespace
-
 void ASKOUTPUT(Console& con, std::string_view title, std::string& name, int& key) {
   key = 0;
-  DrawPrompt(con, title);
+  PromptWindow(con, title);
   for (;;) {
     con.editor.EditOptions({.fill = "\xB0"});
     std::string text(kWidth, ' ');

@@ -1,6 +1,7 @@
 #include "filedialog/dir_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/console.h"
 #include "console/pointer.h"
@@ -42,13 +43,16 @@ class DirList {
     if (a_.mouse != 0) {
       a_.con.input.MousePos(m_.row, m_.col);
       m_.inside = area_.Contains(m_.row, m_.col);
-      if (m_.inside && PressStep(m_.row, m_.col)) return;
+      if (m_.inside && !WheelWaiting(a_.con, a_.mouse) && PressStep(m_.row, m_.col)) return;
     }
     Redraw();
+    // The notches that opened the list turn it at once.
+    Wheel(TakeWheel(a_.con, a_.mouse));
     for (;;) {
       int pressLeft = 0, pressRight = 0;
       a_.con.input.PollInput(a_.mouse, a_.ascii, a_.scan, pressLeft, pressRight);
       SampleListMouse(a_.con, a_.mouse, pressLeft, pressRight, area_, m_);
+      Wheel(TakeWheel(a_.con, a_.mouse));
       if (const int key = Keys(); key > 0 || (key < 0 && Mouse())) return;
     }
   }
@@ -119,6 +123,13 @@ class DirList {
     GetRecord(a_.records, current_, record);
     a_.name = RecordName(record);
     return true;
+  }
+
+  void Wheel(int notches) {
+    if (notches == 0) return;
+    const int oldFirst = first_;
+    for (int i = 0; i < kWheelStep * std::abs(notches); ++i) notches < 0 ? Up() : Down();
+    if (first_ != oldFirst || current_ != previous_) Redraw();
   }
 
   bool Move(void (DirList::*move)()) {

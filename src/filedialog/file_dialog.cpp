@@ -22,12 +22,15 @@ namespace {
 constexpr int kEditWidth = 47;
 constexpr int kFieldCells = 49;  // columns 22 to 70
 constexpr CellArea kDirsList{10, 57, 19, 71};
+constexpr CellArea kFilesArea{10, 9, 19, 52};
 
-// One reading of the loop: the key and the left-button presses since the last one.
+// One reading of the loop: the key and the left-button presses since the last one, and
+// whether the wheel turned over a list, which it opens.
 struct Reading {
   int ascii = 0;
   int scan = 0;
   int presses = 0;
+  bool wheel = false;
 };
 
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
@@ -246,7 +249,7 @@ bool HandleClick(DialogState& s, Reading& r) {
   s.con.input.MousePos(row, col);
   if (row == 4 && col >= 21 && col <= 70) {
     SetFocus(s, kNameBox);
-  } else if (row >= 10 && row <= 19 && col >= 9 && col <= 52) {
+  } else if (kFilesArea.Contains(row, col)) {
     SetFocus(s, kFilesBox);
   } else if (row >= 10 && row <= 19 && col >= 57 && col <= 71) {
     SetFocus(s, kDirsBox);
@@ -279,7 +282,7 @@ void ElementTurn(DialogState& s, const Reading& r) {
   static constexpr std::array<std::array<int, 2>, 7> kCursor = {
       {{0, 0}, {4, 0}, {10, 10}, {10, 58}, {22, 21}, {22, 37}, {22, 57}}};
   if (s.focus != kNameBox) PlaceCursor(s.con, kCursor[s.focus][0], kCursor[s.focus][1]);
-  const bool opens = r.ascii == 32 || r.scan == 80 || r.presses > 0;
+  const bool opens = r.ascii == 32 || r.scan == 80 || r.presses > 0 || r.wheel;
   switch (s.focus) {
     case kNameBox: NameBoxTurn(s, r); break;
     case kFilesBox:
@@ -324,11 +327,33 @@ void HandleReading(DialogState& s, Reading r, int fromStep) {
   ElementTurn(s, r);
 }
 
+// The wheel over a list gives it the focus and opens it, which then takes the notches; turned
+// anywhere else it does nothing.
+void WheelOverList(DialogState& s, Reading& r) {
+  int notches = 0;
+  s.con.input.MouseWheelWaiting(notches);
+  if (notches == 0) return;
+  int row = 0, col = 0;
+  s.con.input.MousePos(row, col);
+  // A key or a click read with it wins, as in the view.
+  const bool other = r.ascii != 0 || r.scan != 0 || r.presses != 0;
+  if (!other && kFilesArea.Contains(row, col)) {
+    SetFocus(s, kFilesBox);
+  } else if (!other && kDirsList.Contains(row, col)) {
+    SetFocus(s, kDirsBox);
+  } else {
+    s.con.input.MouseWheel(notches);
+    return;
+  }
+  r.wheel = true;
+}
+
 void EventLoop(DialogState& s) {
   while (!s.done) {
     Reading r;
     int right = 0;
     s.con.input.PollInput(s.mouse, r.ascii, r.scan, r.presses, right);
+    if (s.mouse != 0) WheelOverList(s, r);
     HandleReading(s, r, 1);
   }
 }

@@ -1,6 +1,7 @@
 #include "filedialog/file_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -53,14 +54,17 @@ class FileList {
     if (mouse_ != 0) {
       con_.input.MousePos(m_.row, m_.col);
       m_.inside = kListArea.Contains(m_.row, m_.col);
-      if (m_.inside && PressStep(m_.row, m_.col)) return Leave(1);
+      if (m_.inside && !WheelWaiting(con_, mouse_) && PressStep(m_.row, m_.col)) return Leave(1);
     }
     con_.screen.PrintAt(std::string(42, static_cast<char>(kTrackChar)), kTrackRow, 10, normal_, page_, fast_);
     Redraw();
+    // The notches that opened the list turn it at once.
+    Wheel(TakeWheel(con_, mouse_));
     for (;;) {
       int ascii = 0, scan = 0, pressLeft = 0, pressRight = 0;
       con_.input.PollInput(mouse_, ascii, scan, pressLeft, pressRight);
       SampleListMouse(con_, mouse_, pressLeft, pressRight, kListArea, m_);
+      Wheel(TakeWheel(con_, mouse_));
       if (int code = Keys(ascii, scan); code >= 0) {
         if (code > 0) return Leave(code);
         continue;
@@ -140,6 +144,13 @@ class FileList {
     current_ = std::min(current_, count_);
     if (current_ != previous_) Redraw();
     return false;
+  }
+
+  void Wheel(int notches) {
+    if (notches == 0) return;
+    const int oldFirst = first_;
+    for (int i = 0; i < kWheelStep * std::abs(notches); ++i) notches < 0 ? Up() : Down();
+    if (first_ != oldFirst || current_ != previous_) Redraw();
   }
 
   int Move(void (FileList::*move)()) {

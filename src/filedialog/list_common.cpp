@@ -21,6 +21,18 @@ void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, con
   }
 }
 
+int TakeWheel(Console& con, int mouse) {
+  int notches = 0;
+  if (mouse != 0) con.input.MouseWheel(notches);
+  return notches;
+}
+
+bool WheelWaiting(Console& con, int mouse) {
+  int notches = 0;
+  if (mouse != 0) con.input.MouseWheelWaiting(notches);
+  return notches != 0;
+}
+
 void WaitForRepeat(Console& con, int distance, int near) { con.input.WaitTicks(distance < near ? 2 : 1); }
 
 int OutsideClickCode(int row, int col, const CellArea& otherBox) {

@@ -22,6 +22,13 @@ struct ListMouse {
 // Samples the buttons held and the pointer's cell; without a mouse the press counts stand in.
 void SampleListMouse(Console& con, int mouse, int pressLeft, int pressRight, const CellArea& list, ListMouse& m);
 
+// The wheel's notches turned since the last reading, 0 without a mouse; each moves a list's
+// highlight three entries, as three presses of Up or Down.
+int TakeWheel(Console& con, int mouse);
+// Whether notches wait: a list they open does not take the pointer's place as a press's.
+bool WheelWaiting(Console& con, int mouse);
+inline constexpr int kWheelStep = 3;
+
 // Auto-repeat pace: two ticks when the pointer is within `near` cells of the list, else one.
 void WaitForRepeat(Console& con, int distance, int near);
 

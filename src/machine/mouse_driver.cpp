@@ -1,6 +1,7 @@
 #include "machine/mouse_driver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavix {
 
@@ -9,6 +10,7 @@ std::uint16_t MouseDriver::Reset() {
   xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
   x_ = 320, y_ = 96;
   presses_[0] = presses_[1] = 0;
+  wheel_ = 0;
   return installed ? 0xFFFF : 0;
 }
 
@@ -40,6 +42,11 @@ int MouseDriver::TakePresses(Button b) {
   presses_[b] = 0;
   return n;
 }
+
+int MouseDriver::TakeWheel() { return std::exchange(wheel_, 0); }
+
+// The drivers keep the count in a signed byte.
+void MouseDriver::Wheel(int notches) { wheel_ = std::clamp(wheel_ + notches, -127, 127); }
 
 void MouseDriver::MovedToCell(int row, int col) {
   realKnown_ = true;

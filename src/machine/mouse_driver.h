@@ -24,6 +24,10 @@ class MouseDriver {
   int TakePresses(Button b);        // function 5: presses since the last call, then cleared
   int PendingPresses(Button b) const { return presses_[b]; }
   unsigned HeldButtons() const { return held_; }  // function 3/6 button status: bit 0 left, bit 1 right
+  // The wheel, as the wheel drivers' function 3 gives it: notches turned since the last call
+  // (negative away from the user, up; positive towards, down), then cleared.
+  int TakeWheel();
+  int PendingWheel() const { return wheel_; }
 
   bool PointerVisible() const { return installed && visibility_ == 0; }
   int Visibility() const { return visibility_; }
@@ -37,6 +41,8 @@ class MouseDriver {
   // pointer is outside them is not counted, so it never acts where the clamped pointer is.
   void Pressed(Button b);
   void Released(Button b);
+  // Wheel notches, wherever the real pointer is: the wheel scrolls what lies under it.
+  void Wheel(int notches);
 
  private:
   void Clamp();
@@ -49,6 +55,7 @@ class MouseDriver {
   int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
   int presses_[2] = {0, 0};
   unsigned held_ = 0;
+  int wheel_ = 0;
 };
 
 }  // namespace tavix

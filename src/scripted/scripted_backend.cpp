@@ -45,6 +45,13 @@ ScriptedBackend& ScriptedBackend::Click(int row, int col, MouseDriver::Button b)
   return MoveMouse(row, col).Press(b).Release(b);
 }
 
+ScriptedBackend& ScriptedBackend::Wheel(int row, int col, int notches) {
+  MoveMouse(row, col);
+  Item i(Item::kWheel);
+  i.notches = notches;
+  return Add(std::move(i));
+}
+
 ScriptedBackend& ScriptedBackend::After(Nanos delay) {
   pendingDelay_ += delay;
   return *this;
@@ -83,6 +90,7 @@ bool ScriptedBackend::ApplyDue(Machine& machine, bool idle) {
       case Item::kMove: machine.Mouse().MovedToCell(item.row, item.col); break;
       case Item::kPress: machine.Mouse().Pressed(item.button); return true;
       case Item::kRelease: machine.Mouse().Released(item.button); return true;
+      case Item::kWheel: machine.Mouse().Wheel(item.notches); return true;
       case Item::kStep: item.step(machine); break;
     }
   }

@@ -38,6 +38,8 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& Press(MouseDriver::Button b = MouseDriver::kLeft);
   ScriptedBackend& Release(MouseDriver::Button b = MouseDriver::kLeft);
   ScriptedBackend& Click(int row, int col, MouseDriver::Button b = MouseDriver::kLeft);
+  // Wheel notches with the pointer on (row, col): negative up, positive down.
+  ScriptedBackend& Wheel(int row, int col, int notches);
   // The next item comes this much later than the one before it.
   ScriptedBackend& After(Nanos delay);
   ScriptedBackend& AfterTicks(int ticks);
@@ -65,18 +67,19 @@ class ScriptedBackend : public Backend {
 
  private:
   struct Item {
-    enum Kind { kKey, kMove, kPress, kRelease, kStep };
+    enum Kind { kKey, kMove, kPress, kRelease, kWheel, kStep };
     explicit Item(Kind k) : kind(k) {}
     Kind kind;
     KeyWord key{};
     int row = 0, col = 0;
     MouseDriver::Button button = MouseDriver::kLeft;
+    int notches = 0;
     std::function<void(Machine&)> step;
     bool anyTime = true;  // false: only once the program idles waiting for input
     Nanos delay{0};
   };
   ScriptedBackend& Add(Item item);
-  // Applies items due by now, stopping after the first key or button event.
+  // Applies items due by now, stopping after the first key, button or wheel event.
   // Returns whether such an event was applied.
   bool ApplyDue(Machine& machine, bool idle);
   Nanos NextDue() const { return lastApplied_ + script_.front().delay; }

@@ -308,9 +308,14 @@ void InputDecoder::SgrMouse(std::string_view params, char final) {
 }
 
 void InputDecoder::MouseReport(int b, int row, int col, bool release) {
-  if (row < 1 || col < 1 || (b & 64)) return;  // wheel turns are not buttons
+  if (row < 1 || col < 1 || (b & 128)) return;  // buttons 8 to 11: none the PC had
   Emit(InputEvent::Move(row, col));
   if (b & 32) return;  // motion
+  if (b & 64) {
+    // Buttons 4 and 5 are the wheel, up and down, and have no release; 6 and 7 turn it sideways.
+    if (!release && (b & 3) < 2) Emit(InputEvent::Wheel((b & 3) == 0 ? -1 : 1));
+    return;
+  }
   const int button = b & 3;
   if (button != 0 && button != 2) return;  // the emulated mouse has two buttons
   const auto which = button == 0 ? MouseDriver::kLeft : MouseDriver::kRight;

@@ -13,16 +13,18 @@ namespace tavix {
 
 // One thing the user did, decoded from terminal input.
 struct InputEvent {
-  enum class Kind { kKey, kMouseMove, kMousePress, kMouseRelease };
+  enum class Kind { kKey, kMouseMove, kMousePress, kMouseRelease, kMouseWheel };
   Kind kind = Kind::kKey;
   KeyWord key{};                                    // kKey
   int row = 0, col = 0;                             // kMouseMove: 1-based cell
   MouseDriver::Button button = MouseDriver::kLeft;  // kMousePress, kMouseRelease
+  int notches = 0;                                  // kMouseWheel: -1 up, 1 down
 
-  static InputEvent Key(KeyWord k) { return {Kind::kKey, k, 0, 0, MouseDriver::kLeft}; }
-  static InputEvent Move(int row, int col) { return {Kind::kMouseMove, {}, row, col, MouseDriver::kLeft}; }
-  static InputEvent Press(MouseDriver::Button b) { return {Kind::kMousePress, {}, 0, 0, b}; }
-  static InputEvent Release(MouseDriver::Button b) { return {Kind::kMouseRelease, {}, 0, 0, b}; }
+  static InputEvent Key(KeyWord k) { return {Kind::kKey, k, 0, 0, MouseDriver::kLeft, 0}; }
+  static InputEvent Move(int row, int col) { return {Kind::kMouseMove, {}, row, col, MouseDriver::kLeft, 0}; }
+  static InputEvent Press(MouseDriver::Button b) { return {Kind::kMousePress, {}, 0, 0, b, 0}; }
+  static InputEvent Release(MouseDriver::Button b) { return {Kind::kMouseRelease, {}, 0, 0, b, 0}; }
+  static InputEvent Wheel(int notches) { return {Kind::kMouseWheel, {}, 0, 0, MouseDriver::kLeft, notches}; }
   bool operator==(const InputEvent&) const = default;
 };
 

@@ -178,6 +178,9 @@ bool TerminalBackend::Deliver(Machine& machine) {
       case InputEvent::Kind::kMouseRelease:
         if (options_.mouse) machine.Mouse().Released(e.button);
         break;
+      case InputEvent::Kind::kMouseWheel:
+        if (options_.mouse) machine.Mouse().Wheel(e.notches);
+        break;
     }
     backlog_.pop_front();
     any = true;

@@ -91,4 +91,20 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp) {
   return it->second;
 }
 
+std::uint8_t Cp437Small(std::uint8_t code) {
+  static const std::array<std::uint8_t, 256> kSmall = [] {
+    std::array<std::uint8_t, 256> small{};
+    for (int c = 0; c < 256; ++c) {
+      const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+      // Latin-1's and Greek's capitals lie 20h below their small letters.
+      const bool capital = (cp >= U'A' && cp <= U'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+                           (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2);
+      small[static_cast<std::size_t>(c)] =
+          capital ? Cp437FromUnicode(cp + 0x20).value_or(static_cast<std::uint8_t>(c)) : static_cast<std::uint8_t>(c);
+    }
+    return small;
+  }();
+  return kSmall[code];
+}
+
 }  // namespace tavix

@@ -13,5 +13,8 @@ std::string_view Cp437ToUtf8(std::uint8_t code);
 char32_t Cp437ToUnicode(std::uint8_t code);
 // The character code whose glyph is `cp`, for typed input; none when the code page lacks it.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp);
+// The small letter of a capital the code page has with its small letter (A to Z, Ç, Ü, É, Ä,
+// Å, Æ, Ö, Ñ, Σ, Φ); any other code is its own.
+std::uint8_t Cp437Small(std::uint8_t code);
 
 }  // namespace tavix

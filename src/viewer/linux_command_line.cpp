@@ -107,18 +107,22 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
       continue;
     }
     cl.files.push_back(a);
-    if (!haveSpec) {
-      spec = UnixPathToDos(a);
-      haveSpec = true;
-      if (!spelling) continue;
-      const std::string typed = ReadCommandTail(spec).fileSpec;
+    std::string path = UnixPathToDos(a);
+    if (spelling) {
+      const std::string typed = ReadCommandTail(path).fileSpec;
       const std::optional<std::string> dos = spelling(a, typed);
       if (!dos) {
         cl.action = LinuxCommandLine::kUsageError;
         cl.error = "no DOS name reaches '" + Shown(a) + "' without reaching another file";
         return cl;
       }
-      if (*dos != typed) spec = *dos;
+      if (*dos != typed) path = *dos;
+    }
+    if (haveSpec) {
+      cl.more.push_back(path);
+    } else {
+      spec = path;
+      haveSpec = true;
     }
   }
   cl.tail = spec;
@@ -128,7 +132,7 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
 
 std::string UsageText() {
   return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [--baud=N]\n"
-         "             [--no-sauce-hints] [FILESPEC] [/M]\n"
+         "             [--no-sauce-hints] [FILESPEC | FILE...] [/M]\n"
          "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] FILE [-o OUT]\n"
          "       tavix --ansi|--ascii|--to=DIALECT FILE... -d DIR [--keep-ext] [--force]\n"
          "       tavix --cat [-m] [--blink=MODE] [--layout=view|--baud=N] FILE...\n"
@@ -147,9 +151,12 @@ std::string UsageText() {
          "View a PCBoard display file in its colours, export it as ANSI or ASCII, in any\n"
          "BBS dialect or as a PNG or HTML picture, and mend its ending. FILESPEC may be a\n"
          "Unix path (gen/welcome), a DOS path (C:\\BBS\\*.PCB) or contain wildcards;\n"
-         "without a single existing file a file dialog opens. Any BBS dialect is read (a\n"
-         "file of another dialect than PCBoard's, or with raw ANSI sequences, shows as a\n"
-         "caller's terminal shows it; Left and Right scroll one wider than 80 columns).\n"
+         "without a single existing file a file dialog opens. Several FILEs are viewed in\n"
+         "turn: ] and [ (or :n and :p) go to the next and the previous. In the view, /\n"
+         "searches the text shown, n and N find it again forward and back, the mouse\n"
+         "wheel scrolls and F1 is Quick Help. Any BBS dialect is read (a file of another\n"
+         "dialect than PCBoard's, or with raw ANSI sequences, shows as a caller's\n"
+         "terminal shows it; Left and Right scroll one wider than 80 columns).\n"
          "Files of any size open; a file whose lines all end with LF alone reads each LF\n"
          "as CR LF, and a SAUCE record (with its end-of-file mark and comments) is no\n"
          "text: not drawn, and kept by every export. Where standard output is no\n"

@@ -15,12 +15,13 @@ struct LinuxCommandLine {
   Action action = kRun;
   bool noMouse = false;
   BlinkMode blink = BlinkMode::kTerminal;
-  bool blinkGiven = false;      // a file's iCE colours give way to it
-  std::optional<Dialect> from;  // --from: the dialect every file is read in
-  int baud = 0;                 // --baud: each file builds up as over a modem of this speed
-  bool sauceHints = true;       // --no-sauce-hints: every file drawn as if it had no record
-  std::string tail;             // the DOS command tail the program reads
-  std::string error;            // for kUsageError
+  bool blinkGiven = false;        // a file's iCE colours give way to it
+  std::optional<Dialect> from;    // --from: the dialect every file is read in
+  int baud = 0;                   // --baud: each file builds up as over a modem of this speed
+  bool sauceHints = true;         // --no-sauce-hints: every file drawn as if it had no record
+  std::string tail;               // the DOS command tail the program reads
+  std::vector<std::string> more;  // the FILEs after the first, as DOS paths, viewed in turn
+  std::string error;              // for kUsageError
   // The paths as given, for what stands in for the view where a standard stream is no terminal.
   std::vector<std::string> files;
 };

@@ -75,6 +75,8 @@ void Tavix::ShowCounting() {
   if (document_.Layout() != layout_) {
     // The line ends turned out to be others than the file's start showed: read it anew.
     HidePointer();
+    mark_.reset();
+    match_.reset();
     layout_ = document_.Layout();
     view_.count = -1;
     Top();
@@ -85,10 +87,15 @@ void Tavix::ShowCounting() {
   WriteLineNumber();
 }
 
-bool Tavix::LoadStep() {
-  HidePointer();
+Reading Tavix::ReadingOf() const {
   Reading reading{state_.from, today_};
   reading.sauceHints = state_.sauceHints;
+  return reading;
+}
+
+bool Tavix::LoadStep() {
+  HidePointer();
+  const Reading reading = ReadingOf();
   int code = 0;
   if (!state_.standardInput)
     code = document_.Load(con_.files, state_.openName, reading);
@@ -97,15 +104,27 @@ bool Tavix::LoadStep() {
   else
     code = document_.Take(state_.standardInput->bytes, reading);
   if (code != 0) {
-    ShowLoadFailure(code);
+    ShowLoadFailure(LoadFailureText(code, document_), state_.direct);
     return false;
   }
+  match_.reset();
+  ShowDocument();
+  return true;
+}
+
+void Tavix::ShowDocument() {
   con_.screen.SetBlink(!(state_.fileIce && document_.Ice()));
 
   // Named on the command line, in UTF-8; otherwise by its DOS names.
   std::string name;
   if (state_.direct) {
     name = TitleName(state_.fileSpec);
+    if (files_.size() > 1) {
+      // Which of the files named it is, kept in sight however long its name.
+      const std::string place = " (" + std::to_string(fileIndex_ + 1) + "/" + std::to_string(files_.size()) + ")";
+      const std::size_t room = 79 - TitleText().size();
+      name = name.substr(0, room > place.size() ? room - place.size() : 0) + place;
+    }
   } else {
     std::string drive(1, ' ');
     con_.drives.GetDrive(drive);
@@ -134,10 +153,7 @@ bool Tavix::LoadStep() {
       con_.screen.PrintAt(tag, 1, 80 - static_cast<int>(tag.size()), attrs::kBars, 0, 0);
     WriteColumn();
   }
-  if (state_.baud != 0) {
-    PlayBack();
-    return true;
-  }
+  if (state_.baud != 0) return PlayBack();
   for (std::int64_t n = 1; n <= view_.last; ++n) {
     if (document_.CanvasOf() != nullptr) {
       DrawLine(n, static_cast<int>(n) + 1);
@@ -147,22 +163,18 @@ bool Tavix::LoadStep() {
     RenderLine(ctx, document_.GetLine(n), static_cast<int>(n) + 1);
   }
   WriteLineNumber();
-  return true;
 }
 
-void Tavix::ShowLoadFailure(int code) {
-  std::string message;
-  if (code == 7 || code == 14)
-    message = "Not enough memory for file!";
-  else if (code == Document::kRefused)
-    message = document_.Problem();
-  else if (code == 62)
-    message = "File is empty!";
-  else
-    message = ErrorText(code);
+std::string Tavix::LoadFailureText(int code, const Document& failed) {
+  if (code == 7 || code == 14) return "Not enough memory for file!";
+  if (code == Document::kRefused) return failed.Problem();
+  if (code == 62) return "File is empty!";
+  return ErrorText(code);
+}
 
+void Tavix::ShowLoadFailure(const std::string& message, bool ends) {
   int titleRow = 1;
-  if (state_.direct) {
+  if (ends) {
     text_.LineFeed();
     titleRow = con_.machine.GetCursor().row;
   }
@@ -171,7 +183,7 @@ void Tavix::ShowLoadFailure(int code) {
   DrawTitleBar(con_, std::string_view(name).substr(0, 41), titleRow);
 
   int messageRow = 12;
-  if (state_.direct) {
+  if (ends) {
     if (titleRow < 24) {
       messageRow = titleRow + 1;
     } else {
@@ -186,7 +198,7 @@ void Tavix::ShowLoadFailure(int code) {
   text_.LineFeed();
   con_.input.PlaySound(1);
 
-  if (state_.direct) {
+  if (ends) {
     // What stays on the PC's screen: the title copy and the message, where the scrolling
     // has left them.
     const int keepFirst = titleRow - (text_.Scrolls() - scrollsAtTitle);

@@ -7,12 +7,17 @@
 namespace tavix {
 namespace {
 
+// The commands from row 3 on, a blank row, and the credits on rows 17 to 21.
+constexpr int kFirstRow = 3;
 constexpr const char* kCommandLines[] = {
     "Cursor control keys to change view",
+    "Mouse wheel         to scroll three lines",
     "Press  A            to output an ANSI file",
     "Press  T            to output an ASCII file",
     "Press  M            to toggle color/mono mode",
     "Press  D            to select another path/file",
+    "Press  ] [ :n :p    to view next/previous file",
+    "Press  / n N        to find text, next, previous",
     "Press  C            to change EOF mark of file",
     "Press  X or ESC     to exit and restore screen",
     "Press  Q            to exit without screen restore",
@@ -38,7 +43,7 @@ void QuickHelp(Console& con, ProgramState& state) {
   const int background = colour ? 4 : 7;
   const int textFg = colour ? 15 : 0;
   WindowSettings window;
-  window.top = 6, window.left = 15, window.bottom = 21, window.right = 66;
+  window.top = kFirstRow, window.left = 15, window.bottom = 21, window.right = 66;
   window.style = 4;
   window.foreground = colour ? 14 : 0;
   window.background = background;
@@ -50,7 +55,7 @@ void QuickHelp(Console& con, ProgramState& state) {
   window.directWrite = -1;
   WINDOW(con, window);
 
-  int row = 6;
+  int row = kFirstRow;
   for (const char* line : kCommandLines) {
     con.screen.Locate(row++, 16);
     con.screen.PrintHere(line, MakeAttr(textFg, background));

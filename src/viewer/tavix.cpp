@@ -1,5 +1,7 @@
 #include "viewer/tavix.h"
 
+#include <utility>
+
 #include "console/console.h"
 #include "console/path_text.h"
 #include "export/file_info_panel.h"
@@ -22,18 +24,25 @@ struct EndOfRun {
 
 Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), today_(TodayLocal()) {}
 
-ProgramEnd Tavix::Run(std::string_view commandTail) {
+ProgramEnd Tavix::Run(std::string_view commandTail, const std::vector<std::string>& moreFiles) {
   try {
     StartUp(commandTail);
+    files_ = {state_.fileSpec};
+    for (const std::string& file : moreFiles) files_.push_back(ReadCommandTail(file).fileSpec);
+    bool shown = false;
     if (state_.standardInput) {
       state_.direct = true;
+    } else if (files_.size() > 1) {
+      OpenFirst();
+      shown = true;
     } else if (!HasWildcard(state_.workingSpec) && !state_.openName.empty() && con_.files.FileExists(state_.openName)) {
       state_.direct = true;
     } else {
       ChooseFile();
     }
     for (;;) {
-      while (!LoadStep()) ChooseFile();
+      if (!std::exchange(shown, false))
+        while (!LoadStep()) ChooseFile();
       ViewLoop();
       ChooseFile();
     }

@@ -1,12 +1,16 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cursor_text.h"
 #include "document/document.h"
 #include "document/program_state.h"
 #include "document/render_line.h"
 #include "text/macros.h"
+#include "viewer/view_search.h"
 #include "viewer/view_state.h"
 
 namespace tavix {
@@ -23,9 +27,10 @@ struct ProgramEnd {
 };
 
 // One reading of the view loop: a character (typed, or a letter clicked on the status
-// line), an extended key (or a clicked arrow), or a click beside the mouse map (code 77).
+// line), an extended key (or a clicked arrow), a click beside the mouse map (code 77), or
+// the wheel turned (the code its notches, negative up).
 struct ViewCommand {
-  enum Kind { kCharacter, kExtended, kMissedClick } kind;
+  enum Kind { kCharacter, kExtended, kMissedClick, kWheel } kind;
   int code;
 };
 
@@ -41,8 +46,9 @@ class Tavix {
  public:
   explicit Tavix(Console& con);
 
-  // Runs the program on a DOS command tail until it ends.
-  ProgramEnd Run(std::string_view commandTail);
+  // Runs the program on a DOS command tail until it ends. Further files named after the
+  // tail's (DOS paths, from where the program starts) are viewed in turn with it.
+  ProgramEnd Run(std::string_view commandTail, const std::vector<std::string>& moreFiles = {});
 
   ProgramState& State() { return state_; }
   CursorText& Text() { return text_; }
@@ -65,7 +71,28 @@ class Tavix {
 
   // Loading (load_step.cpp): true when the document is loaded and shown.
   bool LoadStep();
-  void ShowLoadFailure(int code);
+  Reading ReadingOf() const;
+  // The title, the bars' fields and the first page of the document just loaded.
+  void ShowDocument();
+  // What a load's failure says: the code's words, or the reason a document gave.
+  static std::string LoadFailureText(int code, const Document& failed);
+  // Shown as for a file named on the command line, which ends the program, or as for one
+  // chosen in the dialog, for about 4 seconds.
+  void ShowLoadFailure(const std::string& message, bool ends);
+
+  // Several files (several_files.cpp). The first of them that opens is shown; when none does,
+  // the program ends as after a failed load of a file named on the command line.
+  void OpenFirst();
+  // Makes file k of the list the file specification, resolved from where the program started;
+  // 0, or the code of why it names no file to open.
+  int SelectEntry(std::size_t k);
+  // Loads and shows file k, or shows why it cannot be; `ends` as for ShowLoadFailure.
+  bool TryEntry(std::size_t k, bool ends);
+  // ] and [: the next file of the list that opens in that direction, the view as it was when
+  // none does; false when the list has none that way.
+  bool OtherFile(int step);
+  // The screen blanked and the bars drawn for the next file.
+  void ClearForFile();
 
   // Drawing (load_step.cpp).
   RenderContext Render();
@@ -94,6 +121,10 @@ class Tavix {
   // The view loop and its commands (view_loop.cpp). Returns when another file is wanted.
   void ViewLoop();
   ViewCommand ReadCommand();
+  // A notch of the wheel is three lines, up or down.
+  void Wheel(int notches);
+  // ":" and the key after it.
+  void ColonCommand();
   void Move(int keyCode);
   void Refuse(int keyCode);
   bool LineUp();
@@ -105,6 +136,18 @@ class Tavix {
   void ToggleMono();
   // D: the screen cleared and the bars drawn again before the dialog runs.
   void ChooseAnother();
+  // Search (view_search.cpp): "/" asks for a text, "n" and "N" go on to the next and the
+  // previous place it stands.
+  void Search(int key);
+  // The characters the view shows of line n: a canvas's whole row.
+  std::string ShownLine(std::int64_t n) const;
+  std::optional<SearchMatch> SearchForward(std::int64_t line, std::size_t from) const;
+  std::optional<SearchMatch> SearchBackward(std::int64_t line, std::size_t before) const;
+  // The page with the found line at its top (where the document's end leaves room), the
+  // found text marked.
+  void ShowMatch(const SearchMatch& found);
+  // The marked cells as they were drawn.
+  void Unmark();
   [[noreturn]] void ExitRestoring();
   [[noreturn]] void ExitWithoutRestoring();
 
@@ -115,8 +158,17 @@ class Tavix {
   ViewState view_;
   MacroStates macros_;
   MacroDate today_;
-  std::string endNote_;  // the message of every end from now on
-  unsigned layout_ = 0;  // the document's line layout that the screen shows
+  std::string endNote_;             // the message of every end from now on
+  unsigned layout_ = 0;             // the document's line layout that the screen shows
+  std::vector<std::string> files_;  // the files named on the command line, as DOS specifications
+  std::size_t fileIndex_ = 0;       // the one of them shown, or shown last
+  std::optional<SearchText> search_;
+  std::optional<SearchMatch> match_;  // where n and N go on from
+  struct Mark {
+    int row, col;
+    RectBuffer cells;  // as drawn
+  };
+  std::optional<Mark> mark_;
 };
 
 }  // namespace tavix

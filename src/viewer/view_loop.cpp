@@ -178,25 +178,51 @@ ViewCommand Tavix::ReadCommand() {
     con_.input.MouseSetPos(25, view_.mouseColumn < 18 ? 20 : view_.mouseColumn);
     ShowPointer();
   }
-  int ascii = 0, scanCode = 0, left = 0, right = 0;
+  // Notches turned while a command ran (a window open, a tone) are spent.
+  int ascii = 0, scanCode = 0, left = 0, right = 0, wheel = 0;
+  const auto readWheel = [&] {
+    if (state_.mousePresent) con_.input.MouseWheel(wheel);
+  };
+  readWheel();
+  wheel = 0;
   do {
     ShowPointer();
     if (!document_.Counted() && !con_.input.InputWaiting(mouse)) {
-      CountLines();
+      readWheel();
+      if (wheel == 0) CountLines();
       continue;
     }
     con_.input.PollInput(mouse, ascii, scanCode, left, right);
-  } while (ascii == 0 && scanCode == 0 && left == 0 && right == 0);
+    readWheel();
+  } while (ascii == 0 && scanCode == 0 && left == 0 && right == 0 && wheel == 0);
 
-  // A press wins over a key read in the same poll, which is dropped.
+  // A press wins over a key read in the same poll, which is dropped; a key over the wheel.
   if (state_.mousePresent && (left || right)) {
     int row = 0, col = 0;
     con_.input.MousePos(row, col);
     view_.mouseColumn = col;
     return MouseMapCommand(col);
   }
+  if (ascii == 0 && scanCode == 0) return {ViewCommand::kWheel, wheel};
   if (ascii == 0) return {ViewCommand::kExtended, scanCode};
   return {ViewCommand::kCharacter, ascii};
+}
+
+void Tavix::Wheel(int notches) {
+  const bool down = notches > 0;
+  const int lines = 3 * (down ? notches : -notches);
+  int moved = 0;
+  while (moved < lines && (down ? LineDown() : LineUp())) ++moved;
+  if (moved == 0) Refuse(down ? kDown : kUp);
+}
+
+void Tavix::ColonCommand() {
+  // As in less: :n and :p, the next and the previous file; Esc thinks better of it.
+  int ascii = 0, scanCode = 0, left = 0, right = 0;
+  con_.input.WaitInput(0, ascii, scanCode, left, right);
+  if (ascii == kEsc) return;
+  const int step = (ascii == 'n' || ascii == 'N') ? 1 : (ascii == 'p' || ascii == 'P') ? -1 : 0;
+  if (step == 0 || !OtherFile(step)) Refuse(':');
 }
 
 void Tavix::Move(int keyCode) {
@@ -218,7 +244,18 @@ void Tavix::Move(int keyCode) {
 void Tavix::ViewLoop() {
   for (;;) {
     const ViewCommand cmd = ReadCommand();
+    // A found text is marked until the next command.
+    Unmark();
     int code = cmd.code;
+    if (cmd.kind == ViewCommand::kWheel) {
+      Wheel(code);
+      continue;
+    }
+    if (cmd.kind == ViewCommand::kExtended && code == scan::kF1) {
+      HidePointer();
+      QuickHelp(con_, state_);
+      continue;
+    }
     if (cmd.kind == ViewCommand::kExtended) {
       Move(code);
       continue;
@@ -251,6 +288,13 @@ void Tavix::ViewLoop() {
         HidePointer();
         QuickHelp(con_, state_);
         break;
+      case ']':
+      case '[':
+        if (!OtherFile(upper == ']' ? 1 : -1)) Refuse(code);
+        break;
+      case ':': ColonCommand(); break;
+      case '/': Search(code); break;
+      case 'N': Search(code); break;  // n or N: the box shows both as N
       default: Refuse(code); break;
     }
   }

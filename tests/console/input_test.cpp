@@ -40,6 +40,29 @@ TEST_F(InputTest, PressesBetweenPollsAreCounted) {
   EXPECT_EQ(left, 0);  // the count was cleared by the reading
 }
 
+// The wheel driver's count: notches summed between readings, as a signed byte, wherever the
+// pointer is, and cleared by reading them or by a reset.
+TEST_F(InputTest, WheelNotchesAreCountedUntilRead) {
+  machine.Mouse().Reset();
+  input.MouseLimit(25, 18, 25, 40);
+  backend.Wheel(5, 5, 1).Wheel(5, 5, 1).Wheel(5, 5, -3);
+  input.WaitTicks(1);
+  int notches = 0;
+  input.MouseWheelWaiting(notches);
+  EXPECT_EQ(notches, -1);
+  input.MouseWheel(notches);
+  EXPECT_EQ(notches, -1);
+  input.MouseWheel(notches);
+  EXPECT_EQ(notches, 0);
+  machine.Mouse().Wheel(300);
+  input.MouseWheel(notches);
+  EXPECT_EQ(notches, 127);
+  machine.Mouse().Wheel(-5);
+  machine.Mouse().Reset();
+  input.MouseWheel(notches);
+  EXPECT_EQ(notches, 0);
+}
+
 TEST_F(InputTest, WaitInputReturnsAButtonPressOnlyWhenTheMouseIsRead) {
   backend.Click(3, 4).Char('k');
   input.WaitInput(0, ascii, scan, left, right);

@@ -64,7 +64,7 @@ TEST(Scrolling, KeysMoveTheViewWithinTheDocumentAndRefuseBeyondIt) {
       {"End, VT220 form", "\x1b[4~", 38},
       {"Home, VT220 form", "\x1b[1~", 1},
       {"a key without a command", "z", 0},
-      {"F1", "\x1bOP", 0},
+      {"F2", "\x1bOQ", 0},
   };
   int first = 1;
   for (const Step& s : steps) {
@@ -132,6 +132,32 @@ TEST(MouseMap, ClicksOnTheStatusLineScrollAndColumnFortyExitsRestoring) {
   EXPECT_EQ(RestoreProblems(*t), "");
   EXPECT_TRUE(t->Row(1).starts_with(U"before")) << t->RowUtf8(1);
   EXPECT_FALSE(t->ScreenHas(U"Line 1 of")) << "the view leaked onto the normal screen";
+}
+
+// Several files in turn, and the wheel, as a terminal reports them.
+TEST(SeveralFiles, BracketsGoFromFileToFileAndTheWheelScrolls) {
+  TempDir dir;
+  dir.Write("sixty.pcb", SixtyLines());
+  dir.Write("other.pcb", CrLf({"The other file"}));
+  auto t = StartViewing(TavixLaunch(dir, {"sixty.pcb", "other.pcb"}), kLines);
+  EXPECT_NE(t->Row(1).find(U"SIXTY.PCB (1/2)"), std::u32string::npos) << t->RowUtf8(1);
+
+  t->Send("\x1b[<65;20;25M");  // a notch down, SGR form
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 4).empty(); })) << ViewDiff(*t, 4);
+  t->Send("\x1b[M`4\x39");  // a notch up, X10 form, at row 25, column 20
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1).empty(); })) << ViewDiff(*t, 1);
+
+  t->Send("]");
+  EXPECT_TRUE(t->WaitFor([&] {
+    return t->Row(1).find(U"OTHER.PCB (2/2)") != std::u32string::npos && t->Row(2).starts_with(U"The other file");
+  })) << t->RowUtf8(1);
+  t->Send(":p");
+  EXPECT_TRUE(t->WaitFor([&] { return ViewDiff(*t, 1).empty(); })) << ViewDiff(*t, 1);
+  t->Send("x");
+  const auto st = t->WaitExit();
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(ExitCode(*st), 0);
+  EXPECT_EQ(RestoreProblems(*t), "");
 }
 
 }  // namespace

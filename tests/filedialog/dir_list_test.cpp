@@ -154,6 +154,15 @@ TEST_F(DirListTest, AClickHighlightsAndASecondClickChooses) {
   EXPECT_EQ(name, "D03");
 }
 
+TEST_F(DirListTest, TheWheelMovesTheHighlightThreeEntriesANotch) {
+  Records(20);
+  backend.Wheel(12, 60, 2);
+  Snap().Wheel(12, 60, -1).Wheel(12, 60, 5).Char(13);
+  Run();
+  EXPECT_EQ(HighRow(), 16);  // D07: the list opened on its first entry, not the one pointed at
+  EXPECT_EQ(name, "D19");
+}
+
 TEST_F(DirListTest, NoRecordsReturnsAtOnce) {
   count = 0;
   Run();  // would throw ScriptEnded had it waited for input

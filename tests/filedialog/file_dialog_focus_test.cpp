@@ -67,6 +67,18 @@ TEST_F(DialogFocusTest, ClicksOnTheBoxesAndOnNothing) {
   EXPECT_EQ(seen, expected);
 }
 
+// A notch moves a list's highlight three entries; the wheel over a list opens it first, and
+// elsewhere it does nothing.
+TEST_F(DialogFocusTest, TheWheelOverAListOpensItAndMovesItsHighlight) {
+  for (int i = 1; i <= 12; ++i) dir.Write("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".TXT", "");
+  backend.Wheel(4, 40, 3), Look();  // over the File Name box
+  backend.Wheel(12, 30, 3).Wheel(12, 30, -1);
+  backend.Char(13);
+  EXPECT_EQ(Run(), "F07.TXT");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (Seen{"OK", 4, 25}));
+}
+
 TEST_F(DialogFocusTest, EnterOnAPatternOrNothingSoundsToneOne) {
   backend.Char(13).Char(27);
   ASSERT_EQ(Run(), "");

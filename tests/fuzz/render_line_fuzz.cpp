@@ -1,7 +1,8 @@
 // Target for drawing a document line: macro substitution, then colour codes and the cut at
 // column 79 with the overflow marker. Whatever the line, the drawn characters are the line
 // with its macros replaced and its codes removed, nothing outside the row and the status
-// line's indicator field changes, and the indicator shows the paging states.
+// line's indicator field changes, the indicator shows the paging states, and ShownText gives
+// the characters drawn.
 // Input: one byte of settings (mono, the P and Q states before), the rest is the line.
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ constexpr std::uint8_t kUntouchedChar = 0xFA, kUntouchedAttr = 0x5A;
 
 // The text a line shows: each "@X" with two digits (missing ones at the end count as "0")
 // taken out, found left to right.
-std::string ShownText(const std::string& line) {
+std::string CodesTakenOut(const std::string& line) {
   auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
   std::string out;
   for (std::size_t i = 0; i < line.size();) {
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string substituted = line;
   MacroStates expectedStates = macros;
   SubstituteMacros(substituted, expectedStates, today);
-  const std::string shown = ShownText(substituted);
+  const std::string shown = CodesTakenOut(substituted);
+  // What search looks in: the characters drawn, before the mark.
+  FUZZ_CHECK(ShownText(line, today) == shown.substr(0, 79));
 
   RenderContext ctx{con, state, text, colour, macros, today};
   const int covered = RenderLine(ctx, line, kRow);

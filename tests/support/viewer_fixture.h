@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "dos/posix_dos.h"
@@ -22,11 +23,11 @@ class ViewerFixture : public ::testing::Test {
     program.SetToday({1991, 1, 5});
   }
 
-  // Runs the program on a command tail until it ends or the script runs out.
-  // Returns how it ended, or nothing when the script ran out first.
-  std::optional<ProgramEnd> Run(const std::string& tail) {
+  // Runs the program on a command tail (and the further files given) until it ends or the
+  // script runs out. Returns how it ended, or nothing when the script ran out first.
+  std::optional<ProgramEnd> Run(const std::string& tail, const std::vector<std::string>& more = {}) {
     try {
-      return program.Run(tail);
+      return program.Run(tail, more);
     } catch (const ScriptEnded&) {
       return std::nullopt;
     }

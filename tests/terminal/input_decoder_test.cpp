@@ -128,14 +128,21 @@ const std::vector<Case>& Cases() {
       {"\x1b[<35;3;4M", {Ev::Move(4, 3)}},  // motion, no button
       {"\x1b[<32;3;4M", {Ev::Move(4, 3)}},  // drag with left held
       {"\x1b[<1;3;4M", {Ev::Move(4, 3)}},   // middle button
-      {"\x1b[<64;3;4M", {}},                // wheel
-      {"\x1b[<65;3;4M", {}},
+      // the wheel, a notch a report, with the pointer's cell
+      {"\x1b[<64;3;4M", {Ev::Move(4, 3), Ev::Wheel(-1)}},
+      {"\x1b[<65;3;4M", {Ev::Move(4, 3), Ev::Wheel(1)}},
+      {"\x1b[<80;3;4M", {Ev::Move(4, 3), Ev::Wheel(-1)}},                  // with Ctrl
+      {"\x1b[<66;3;4M", {Ev::Move(4, 3)}},                                 // sideways
+      {"\x1b[<65;3;4m", {Ev::Move(4, 3)}},                                 // no release to a notch
+      {"\x1b[<129;3;4M", {}},                                              // button 9
       {"\x1b[<16;7;8M", {Ev::Move(8, 7), Ev::Press(MouseDriver::kLeft)}},  // with Ctrl
       {"\x1b[<0;0;0M", {}},
       // X10 mouse from a terminal without SGR reports
       {"\x1b[M !!", {Ev::Move(1, 1), Ev::Press(MouseDriver::kLeft)}},
       {"\x1b[M#!!", {Ev::Move(1, 1), Ev::Release(MouseDriver::kLeft), Ev::Release(MouseDriver::kRight)}},
       {"\x1b[M#\x01\x01", {}},  // a release outside the screen
+      {"\x1b[M`!!", {Ev::Move(1, 1), Ev::Wheel(-1)}},
+      {"\x1b[Ma\"!", {Ev::Move(1, 2), Ev::Wheel(1)}},
       // sequences back to back
       {"\x1b[Ab\x1b[B", {X(72), K('b', 48), X(80)}},
       {"\x1b[<35;2;2M\x1b[<35;3;2M", {Ev::Move(2, 2), Ev::Move(2, 3)}},

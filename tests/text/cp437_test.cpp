@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -60,6 +61,17 @@ TEST(Cp437, ReverseLacksWhatTheCodePageLacks) {
   EXPECT_EQ(Cp437FromUnicode(U'€'), std::nullopt);
   EXPECT_EQ(Cp437FromUnicode(U'é' + 0x10000), std::nullopt);
   EXPECT_EQ(Cp437FromUnicode(0x1F600), std::nullopt);
+}
+
+// Exactly the capitals the code page has with their small letters are folded.
+TEST(Cp437, SmallLettersOfTheCapitalsThatHaveThem) {
+  std::map<int, int> folded;
+  for (int c = 0; c < 256; ++c)
+    if (Cp437Small(static_cast<std::uint8_t>(c)) != c) folded[c] = Cp437Small(static_cast<std::uint8_t>(c));
+  std::map<int, int> expected = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
+                                 {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED}};
+  for (int c = 'A'; c <= 'Z'; ++c) expected[c] = c + 32;
+  EXPECT_EQ(folded, expected);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST(LinuxCommandLine, BuildsTheDosTail) {
     LinuxCommandLine::Action action;
     std::string tail;
     bool noMouse;
+    std::vector<std::string> more = {};
   } cases[] = {
       {{}, LinuxCommandLine::kRun, "", false},
       {{"gen/welcome"}, LinuxCommandLine::kRun, "gen\\welcome", false},
@@ -60,7 +61,8 @@ TEST(LinuxCommandLine, BuildsTheDosTail) {
       {{"-m", "welcome"}, LinuxCommandLine::kRun, "welcome /M", false},
       {{"--mono"}, LinuxCommandLine::kRun, "/M", false},
       {{"/mnt"}, LinuxCommandLine::kRun, "C:\\mnt", false},
-      {{"a.pcb", "b.pcb", "c.pcb"}, LinuxCommandLine::kRun, "a.pcb", false},
+      {{"a.pcb", "b.pcb", "c.pcb"}, LinuxCommandLine::kRun, "a.pcb", false, {"b.pcb", "c.pcb"}},
+      {{"a", "/M", "gen/b", "/mnt"}, LinuxCommandLine::kRun, "a /M", false, {"gen\\b", "C:\\mnt"}},
       {{"--no-mouse", "*.PCB"}, LinuxCommandLine::kRun, "*.PCB", true},
       {{"--", "-odd"}, LinuxCommandLine::kRun, "-odd", false},
       {{"--help"}, LinuxCommandLine::kHelp, "", false},
@@ -77,6 +79,7 @@ TEST(LinuxCommandLine, BuildsTheDosTail) {
     }
     EXPECT_EQ(cl.tail, c.tail) << ::testing::PrintToString(c.args);
     EXPECT_EQ(cl.noMouse, c.noMouse);
+    EXPECT_EQ(cl.more, c.more) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -16,17 +16,18 @@ const std::string kTitle = testing::ExpectedTitleText();
 // The viewer started as main starts it: the Linux arguments turned into its command tail.
 class NamedFileTest : public testing::ViewerFixture {
  protected:
-  std::string TailFor(const std::string& arg) {
+  LinuxCommandLine Parse(const std::vector<std::string>& args) {
     const LinuxCommandLine cl = ParseLinuxCommandLine(
-        {arg},
+        args,
         [](const std::string& p) {
           struct stat st;
           return ::stat(p.c_str(), &st) == 0;
         },
         [this](const std::string& unixPath, const std::string& typed) { return dos.SpellingFor(unixPath, typed); });
     EXPECT_EQ(cl.action, LinuxCommandLine::kRun) << cl.error;
-    return cl.tail;
+    return cl;
   }
+  std::string TailFor(const std::string& arg) { return Parse({arg}).tail; }
   // The first document row and the name on the title line, once the file is shown.
   std::pair<std::string, std::string> Shown(const std::string& arg) {
     std::pair<std::string, std::string> shown;
@@ -119,6 +120,18 @@ TEST_F(NamedFileTest, TheDialogListsBothTwinsAndOpensTheOneChosen) {
     EXPECT_NE(files.find("A~1.PCB"), std::string::npos) << files;
     EXPECT_EQ(shown, text) << typed;
   }
+}
+
+TEST_F(NamedFileTest, EachOfSeveralFilesIsTheFileNamed) {
+  dir.Write("first", "first");
+  dir.Write("a.pcb", "lower");
+  dir.Write("A.PCB", "upper");
+  std::vector<std::string> shown;
+  const auto see = [&](Machine&) { shown.push_back(Row(2, 1, 5)); };
+  backend.Then(see).Char(']').Then(see).Char(']').Then(see);
+  const LinuxCommandLine cl = Parse({"first", "a.pcb", "A.PCB"});
+  Run(cl.tail, cl.more);
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", "lower", "upper"}));
 }
 
 // A UTF-8 name shows in code page 437 and opens under its real name.

@@ -15,19 +15,22 @@ class QuickHelpTest : public testing::ViewerFixture {
   }
   // Checks the window's cells for one colour scheme.
   void ExpectWindow(std::uint8_t frame, std::uint8_t title, std::uint8_t textAttr, std::uint8_t credits) {
-    EXPECT_EQ(machine.Video().Char(5, 14), 213);   // ╒
-    EXPECT_EQ(machine.Video().Char(5, 67), 184);   // ╕
+    EXPECT_EQ(machine.Video().Char(2, 14), 213);   // ╒
+    EXPECT_EQ(machine.Video().Char(2, 67), 184);   // ╕
     EXPECT_EQ(machine.Video().Char(22, 14), 212);  // ╘
     EXPECT_EQ(machine.Video().Char(12, 14), 179);  // │
-    EXPECT_EQ(machine.Video().Char(5, 30), 205);   // ═
-    EXPECT_EQ(Attr(5, 14), frame);
-    EXPECT_EQ(Row(5, 15, 26), "[Quick Help]");
-    EXPECT_EQ(Attr(5, 15), frame);  // the brackets stay in the frame attribute
-    EXPECT_EQ(Attr(5, 16), title);
-    EXPECT_EQ(Row(6, 16, 49), "Cursor control keys to change view");
+    EXPECT_EQ(machine.Video().Char(2, 30), 205);   // ═
+    EXPECT_EQ(Attr(2, 14), frame);
+    EXPECT_EQ(Row(2, 15, 26), "[Quick Help]");
+    EXPECT_EQ(Attr(2, 15), frame);  // the brackets stay in the frame attribute
+    EXPECT_EQ(Attr(2, 16), title);
+    EXPECT_EQ(Row(3, 16, 49), "Cursor control keys to change view");
+    EXPECT_EQ(Row(4, 16, 56), "Mouse wheel         to scroll three lines");
+    EXPECT_EQ(Row(9, 16, 61), "Press  ] [ :n :p    to view next/previous file");
+    EXPECT_EQ(Row(10, 16, 63), "Press  / n N        to find text, next, previous");
     EXPECT_EQ(Row(13, 16, 65), "Press  Q            to exit without screen restore");
     EXPECT_EQ(Row(15, 16, 60), "(Q) on status line  indicates @QOFF@ in force");
-    EXPECT_EQ(Attr(6, 16), textAttr);
+    EXPECT_EQ(Attr(3, 16), textAttr);
     EXPECT_EQ(Attr(16, 16), frame);  // row 16 holds only the cleared interior
     EXPECT_EQ(Row(16, 15, 66), std::string(52, ' '));
     for (int r = 17; r <= 21; ++r) EXPECT_EQ(Attr(r, 16), credits) << "row " << r;
@@ -52,17 +55,20 @@ TEST_F(QuickHelpTest, ColourWindowAndOnlyEscClosesIt) {
   Run("DOC");
 }
 
-TEST_F(QuickHelpTest, MonoWindowAndTheQuestionMark) {
+TEST_F(QuickHelpTest, MonoWindowAndTheQuestionMarkAndF1) {
   backend.Char('m').Char('?').Then([&](Machine&) { ExpectWindow(0x70, 0x70, 0x70, 0x7A); });
   backend.Key(KeyForChar(27)).Char('m').Char('h').Then([&](Machine&) { ExpectWindow(0x4E, 0x4B, 0x4F, 0x4A); });
+  backend.Key(KeyForChar(27)).Ext(scan::kF1).Then([&](Machine&) { ExpectWindow(0x4E, 0x4B, 0x4F, 0x4A); });
+  backend.Key(KeyForChar(27));
   Run("DOC");
+  EXPECT_TRUE(backend.Sounds().empty());
 }
 
 TEST_F(QuickHelpTest, ClicksWhileOpenStayPendingForTheViewLoop) {
   int opened = 0;
-  backend.Click(25, 32).Then([&](Machine&) { opened += Row(5, 15, 26) == "[Quick Help]"; });
+  backend.Click(25, 32).Then([&](Machine&) { opened += Row(2, 15, 26) == "[Quick Help]"; });
   backend.Click(25, 30);  // the H of the status line again: not read by the window
-  backend.Key(KeyForChar(27)).Then([&](Machine&) { opened += Row(5, 15, 26) == "[Quick Help]"; });
+  backend.Key(KeyForChar(27)).Then([&](Machine&) { opened += Row(2, 15, 26) == "[Quick Help]"; });
   Run("DOC");
   EXPECT_EQ(opened, 2);  // the pending click came back at the H column and opened it again
 }

@@ -92,6 +92,24 @@ TEST_F(ViewLoopTest, ScrollingShowsEveryLineInPlace) {
   EXPECT_EQ(Shown(), "L2,L3,L4,L5,L6,L7,L8,L9,L10,L11,L12,L13,L14,L15,L16,L17,L18,L19,L20,L21,L22,L23,L24");
 }
 
+TEST_F(ViewLoopTest, TheWheelScrollsThreeLinesANotch) {
+  Lines(60);
+  std::vector<std::string> seen;
+  const auto see = [&](Machine&) { seen.push_back(Range()); };
+  backend.Wheel(10, 10, 1).Then(see);
+  backend.Wheel(10, 10, 2).Then(see);
+  backend.Wheel(10, 10, -1).Then(see);
+  backend.Ext(scan::kHome).Wheel(10, 10, -1).Wheel(10, 10, -1).Then(see);  // refused, sounding once
+  backend.Ext(scan::kEnd).Ext(scan::kUp).Wheel(10, 10, 1).Then(see);       // as far as it goes
+  backend.Wheel(10, 10, 1).Then(see);                                      // refused
+  backend.Char('h').Wheel(10, 10, 1).Key(KeyForChar(27)).Ext(scan::kHome).Then(see);
+  backend.Char('h').Wheel(10, 10, 1).Key(KeyForChar(27)).Then(see);  // turned over the help: spent
+  Run("DOC");
+  EXPECT_EQ(seen, (std::vector<std::string>{"4-26", "10-32", "7-29", "1-23", "38-60", "38-60", "1-23", "1-23"}));
+  EXPECT_EQ(Tones6(), 2);
+  EXPECT_EQ(Shown().substr(0, 9), "L1,L2,L3,");
+}
+
 TEST_F(ViewLoopTest, ARefusedKeySoundsOncePerRepeatedCode) {
   Lines(30);
   struct Case {
@@ -101,7 +119,7 @@ TEST_F(ViewLoopTest, ARefusedKeySoundsOncePerRepeatedCode) {
       {{{0, scan::kUp}, {0, scan::kUp}, {0, scan::kUp}}, 1},
       {{{0, scan::kUp}, {0, scan::kDown}, {0, scan::kHome}, {0, scan::kUp}}, 1},
       {{{0, scan::kUp}, {0, scan::kEnd}, {0, scan::kHome}, {0, scan::kUp}}, 2},
-      {{{0, 59}, {0, 59}, {0, 60}}, 2},
+      {{{0, 61}, {0, 61}, {0, 60}}, 2},
       {{KeyForChar('z'), KeyForChar('z'), KeyForChar('Z')}, 2},
   };
   for (const Case& c : cases) {
