@@ -99,6 +99,10 @@ void CatRenderer::UseIce(bool ice) {
 }
 
 CatRenderer::~CatRenderer() = default;
+CatRenderer::CatRenderer(CatRenderer&&) noexcept = default;
+CatRenderer& CatRenderer::operator=(CatRenderer&&) noexcept = default;
+
+CatRenderer CatRenderer::RowsAlike() const { return CatRenderer(colourMode_, tables_->blink, today_); }
 
 char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
   std::size_t end = cells.size() / 2;
