@@ -15,6 +15,10 @@ constexpr Nanos kPaceStep{1'000'000'000 / 30};
 // few pieces: enough to be worth handing over, few enough that the pieces waiting take little.
 constexpr std::size_t kPieceCells = 64 * 1024;
 
+std::size_t CellsOf(const Canvas& canvas) {
+  return static_cast<std::size_t>(canvas.Rows()) * static_cast<std::size_t>(canvas.Width());
+}
+
 // When each row of a document's canvas is done at `baud`, from the start of its bytes: once
 // the last of the bytes that drew it has come (to a 30th of a second), and never before the
 // row above. The time of all its bytes last.
@@ -81,8 +85,9 @@ Failure CatRun::File(const Where& in) {
   if (Failure failed = ReadDocument(s_, input, doc); failed.error != 0) return failed;
   if (!s_.options.blinkGiven) renderer_.UseIce(doc.Ice());
   if (s_.options.baud != 0) return Paced(input, doc);
-  if (const Canvas* canvas = doc.CanvasOf()) return Rows(*canvas);
-  if (!s_.options.viewLayout) {
+  const Canvas* canvas = doc.CanvasOf();
+  if (canvas != nullptr && threads_ > 1 && CellsOf(*canvas) > 2 * kPieceCells) return Rows(*canvas);
+  if (canvas != nullptr || !s_.options.viewLayout) {
     // As a caller's terminal shows it: every column, long lines wrapped.
     Buffered buffered(s_.out);
     const std::size_t room = CatRenderer::RowBytes(DrawnWidth(doc));
@@ -114,30 +119,25 @@ Failure CatRun::File(const Where& in) {
 // All of a canvas's cells are there before its first row is written (its last byte may take
 // the cursor back to the top), so the drawing of its rows is what threads can share.
 Failure CatRun::Rows(const Canvas& canvas) {
-  const auto width = static_cast<std::size_t>(canvas.Width());
   const auto rows = static_cast<std::size_t>(canvas.Rows());
-  const std::size_t perPiece = std::max<std::size_t>(1, kPieceCells / width);
-  const std::size_t pieces = (rows + perPiece - 1) / perPiece;
-  const unsigned threads = pieces > 2 ? threads_ : 1;
+  const std::size_t perPiece = std::max<std::size_t>(1, kPieceCells / static_cast<std::size_t>(canvas.Width()));
   // Each thread with tables of its own.
-  std::vector<CatRenderer> alike;
-  for (unsigned w = 0; threads > 1 && w < threads; ++w) alike.push_back(renderer_.RowsAlike());
-  std::vector<std::vector<std::uint8_t>> rooms(threads);
-  drawn_ = drawn_ || rows > 0;
+  std::vector<CatRenderer> renderers;
+  for (unsigned w = 0; w < threads_; ++w) renderers.push_back(renderer_.RowsAlike());
+  std::vector<std::vector<std::uint8_t>> rooms(threads_);
+  drawn_ = true;
   Buffered buffered(s_.out);
-  InOrder(
-      pieces, perPiece * CatRenderer::RowBytes(canvas.Width()), threads,
-      [&](unsigned worker, std::size_t piece, char* at) {
-        CatRenderer& renderer = threads > 1 ? alike[worker] : renderer_;
-        const std::size_t end = std::min(rows, (piece + 1) * perPiece);
-        for (std::size_t r = piece * perPiece; r < end; ++r)
-          at = renderer.Row(DrawnRow(canvas, static_cast<int>(r), s_.options.mono, rooms[worker]), at);
-        return at;
-      },
-      [&](std::string_view piece) {
-        buffered.Append(piece);
-        return buffered.failure == 0;
-      });
+  InOrder((rows + perPiece - 1) / perPiece, perPiece * CatRenderer::RowBytes(canvas.Width()), threads_,
+          [&](unsigned worker, std::size_t piece, char* at) {
+            const std::size_t end = std::min(rows, (piece + 1) * perPiece);
+            for (std::size_t r = piece * perPiece; r < end; ++r)
+              at = renderers[worker].Row(DrawnRow(canvas, static_cast<int>(r), s_.options.mono, rooms[worker]), at);
+            return at;
+          },
+          [&](std::string_view piece) {
+            buffered.Append(piece);
+            return buffered.failure == 0;
+          });
   buffered.Flush();
   return {buffered.failure, buffered.failure != 0 ? std::string(kStandardOutput) : ""};
 }

@@ -163,7 +163,7 @@ class CatRun {
  private:
   // --baud: each row written once the bytes that drew it have come, spread over their time.
   Failure Paced(Input& input, const Document& doc);
-  // A whole canvas's rows, a tall one's drawn in pieces on threads.
+  // A tall canvas's rows, drawn in pieces on threads.
   Failure Rows(const Canvas& canvas);
 
   Session& s_;

@@ -38,7 +38,8 @@ TEST(InOrder, PiecesComeInOrderWithFewWaiting) {
             if (worker >= threads) workerInRange = false;
             char* end = MakePiece(piece, room);
             const std::size_t waiting = ++made - used;
-            for (std::size_t most = mostWaiting; waiting > most && !mostWaiting.compare_exchange_weak(most, waiting);) {}
+            for (std::size_t most = mostWaiting; waiting > most && !mostWaiting.compare_exchange_weak(most, waiting);) {
+            }
             return end;
           },
           [&](std::string_view piece) {
