@@ -2,8 +2,9 @@
 """ANSI art through Tavix beside the field's tools, measured in one run, turn about:
 --cat of a 100 MB ANSI file against `iconv -f CP437 -t UTF-8` on the same bytes (goal: at most
 1.2x its time), and --png of an ANSI file against Debian's `ansilove` (goal: at least 1.4x
-faster, on the real ANSI files of the dialect corpus), with and without --from (which spares
-the reading of the whole file for its dialect); and --to pcboard and --to pipe of the 100 MB
+faster, on the real ANSI files of the dialect corpus; the 1 MB of generated art, taller than
+most readers take, in pages, with --pages), with and without --from (which spares the reading
+of the whole file for its dialect); and --to pcboard and --to pipe of the 100 MB
 file (goal: at least 200 MB/s of input), with cat's copy of it beside them.
 
 Usage: python3 bench/dialects_vs_peers.py build/tavix [--rounds N] [--megabytes M]
@@ -95,14 +96,19 @@ def main():
                 t, a = median(r["tavix"]), median(r["ansilove"])
                 print("--png of the %d ANSI files of the dialect corpus, one run each: tavix %.3f s, ansilove %.3f s;"
                       " ansilove / tavix %.2f (goal: at least 1.4)" % (len(real), t, a, a / t))
+            # Taller than the 32,767 pixels most readers take: Tavix writes it as pages (out-1.png,
+            # out-2.png ...), ansilove as one picture.
             r = interleaved([
-                ("tavix", lambda: timed([args.tavix, "--png", art, "-o", png, "--force"])),
-                ("tavix --from", lambda: timed([args.tavix, "--png", "--from", "ansi", art, "-o", png, "--force"])),
+                ("tavix", lambda: timed([args.tavix, "--png", "--pages", art, "-o", png, "--force"])),
+                ("tavix --from", lambda: timed([args.tavix, "--png", "--pages", "--from", "ansi", art, "-o", png,
+                                                "--force"])),
                 ("ansilove", lambda: timed([ansilove, "-o", png, art])),
             ], args.rounds)
             t, f, a = median(r["tavix"]), median(r["tavix --from"]), median(r["ansilove"])
-            print("--png of 1 MB of generated ANSI (random glyphs, compression bound): tavix %.3f s, with --from"
-                  " %.3f s, ansilove %.3f s; ansilove / tavix %.2f, with --from %.2f" % (t, f, a, a / t, a / f))
+            print("--png of 1 MB of generated ANSI (random glyphs, compression bound), tavix with --pages"
+                  " (%d pages out-1.png, out-2.png ...), ansilove as one picture: tavix %.3f s, with --from"
+                  " %.3f s, ansilove %.3f s; ansilove / tavix %.2f, with --from %.2f"
+                  % (len(glob.glob(os.path.join(work, "out-*.png"))), t, f, a, a / t, a / f))
         else:
             print("ansilove is not installed (Debian's ansilove); --png not compared.")
     finally:

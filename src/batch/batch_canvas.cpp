@@ -10,6 +10,14 @@ std::span<const std::uint8_t> Bytes(std::span<const Cell> row) {
   return {reinterpret_cast<const std::uint8_t*>(row.data()), row.size() * sizeof(Cell)};
 }
 
+// In mono every cell of a colour of its own shows as coded text does.
+std::span<const std::uint8_t> MonoCells(std::span<const std::uint8_t> cells, std::vector<std::uint8_t>& room) {
+  room.assign(cells.begin(), cells.end());
+  for (std::size_t i = 1; i < room.size(); i += 2)
+    if (room[i] != 0x07) room[i] = 0x02;
+  return room;
+}
+
 // Cuts the text into lines as the document does and draws each, handing on the rows done.
 class LineRows {
  public:
@@ -32,15 +40,14 @@ class LineRows {
 
 }  // namespace
 
+std::span<const std::uint8_t> DrawnRow(const Canvas& canvas, int row, bool mono, std::vector<std::uint8_t>& room) {
+  const std::span<const std::uint8_t> cells = Bytes(canvas.Row(row));
+  return mono ? MonoCells(cells, room) : cells;
+}
+
 Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& feed) {
   std::vector<std::uint8_t> mono;
-  // In mono every cell of a colour of its own shows as coded text does.
-  const RowFeed monoFeed = [&](std::span<const std::uint8_t> cells) {
-    mono.assign(cells.begin(), cells.end());
-    for (std::size_t i = 1; i < mono.size(); i += 2)
-      if (mono[i] != 0x07) mono[i] = 0x02;
-    return feed(mono);
-  };
+  const RowFeed monoFeed = [&](std::span<const std::uint8_t> cells) { return feed(MonoCells(cells, mono)); };
   const RowFeed& row = s.options.mono ? monoFeed : feed;
   if (const Canvas* canvas = doc.CanvasOf()) {
     for (int r = 0; r < canvas->Rows(); ++r)

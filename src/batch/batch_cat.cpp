@@ -1,4 +1,5 @@
 #include "batch/batch_modes.h"
+#include "batch/in_order.h"
 #include "batch/line_stream.h"
 #include "document/build_up.h"
 
@@ -9,6 +10,14 @@ using Nanos = std::chrono::nanoseconds;
 
 // How often paced output is written: about as often as a screen is shown.
 constexpr Nanos kPaceStep{1'000'000'000 / 30};
+
+// A canvas's rows are drawn in pieces of about this many cells, on threads once there are a
+// few pieces: enough to be worth handing over, few enough that the pieces waiting take little.
+constexpr std::size_t kPieceCells = 64 * 1024;
+
+std::size_t CellsOf(const Canvas& canvas) {
+  return static_cast<std::size_t>(canvas.Rows()) * static_cast<std::size_t>(canvas.Width());
+}
 
 // When each row of a document's canvas is done at `baud`, from the start of its bytes: once
 // the last of the bytes that drew it has come (to a 30th of a second), and never before the
@@ -64,7 +73,8 @@ class CatSink {
 }  // namespace
 
 // Soft blink draws blinking cells in their visible phase: a stream does not change.
-CatRun::CatRun(Session& s) : s_(s), renderer_(!s.options.mono, s.options.blink, s.streams.today) {}
+CatRun::CatRun(Session& s)
+    : s_(s), renderer_(!s.options.mono, s.options.blink, s.streams.today), threads_(SpareThreads(s.options.jobs)) {}
 
 Failure CatRun::File(const Where& in) {
   Input input(s_, in);
@@ -75,7 +85,9 @@ Failure CatRun::File(const Where& in) {
   if (Failure failed = ReadDocument(s_, input, doc); failed.error != 0) return failed;
   if (!s_.options.blinkGiven) renderer_.UseIce(doc.Ice());
   if (s_.options.baud != 0) return Paced(input, doc);
-  if (doc.CanvasOf() != nullptr || !s_.options.viewLayout) {
+  const Canvas* canvas = doc.CanvasOf();
+  if (canvas != nullptr && threads_ > 1 && CellsOf(*canvas) > 2 * kPieceCells) return Rows(*canvas);
+  if (canvas != nullptr || !s_.options.viewLayout) {
     // As a caller's terminal shows it: every column, long lines wrapped.
     Buffered buffered(s_.out);
     const std::size_t room = CatRenderer::RowBytes(DrawnWidth(doc));
@@ -102,6 +114,32 @@ Failure CatRun::File(const Where& in) {
   buffered.Flush();
   if (error != 0) return {error, ""};
   return {buffered.failure, std::string(kStandardOutput)};
+}
+
+// All of a canvas's cells are there before its first row is written (its last byte may take
+// the cursor back to the top), so the drawing of its rows is what threads can share.
+Failure CatRun::Rows(const Canvas& canvas) {
+  const auto rows = static_cast<std::size_t>(canvas.Rows());
+  const std::size_t perPiece = std::max<std::size_t>(1, kPieceCells / static_cast<std::size_t>(canvas.Width()));
+  // Each thread with tables of its own.
+  std::vector<CatRenderer> renderers;
+  for (unsigned w = 0; w < threads_; ++w) renderers.push_back(renderer_.RowsAlike());
+  std::vector<std::vector<std::uint8_t>> rooms(threads_);
+  drawn_ = true;
+  Buffered buffered(s_.out);
+  InOrder((rows + perPiece - 1) / perPiece, perPiece * CatRenderer::RowBytes(canvas.Width()), threads_,
+          [&](unsigned worker, std::size_t piece, char* at) {
+            const std::size_t end = std::min(rows, (piece + 1) * perPiece);
+            for (std::size_t r = piece * perPiece; r < end; ++r)
+              at = renderers[worker].Row(DrawnRow(canvas, static_cast<int>(r), s_.options.mono, rooms[worker]), at);
+            return at;
+          },
+          [&](std::string_view piece) {
+            buffered.Append(piece);
+            return buffered.failure == 0;
+          });
+  buffered.Flush();
+  return {buffered.failure, buffered.failure != 0 ? std::string(kStandardOutput) : ""};
 }
 
 Failure CatRun::Paced(Input& input, const Document& doc) {

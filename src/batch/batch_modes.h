@@ -126,6 +126,9 @@ Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw = true, 
 using RowFeed = std::function<bool(std::span<const std::uint8_t>)>;
 Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& row);
 int DrawnWidth(const Document& doc);
+// Row `row` of a canvas as DrawnRows hands it on, kept in `room` where it differs from the
+// canvas's (in mono).
+std::span<const std::uint8_t> DrawnRow(const Canvas& canvas, int row, bool mono, std::vector<std::uint8_t>& room);
 
 // --layout=view's rows: each line of `input` as the view lays it out, 80 cells (character and
 // attribute), until `row` returns false. The failure of the read.
@@ -160,9 +163,12 @@ class CatRun {
  private:
   // --baud: each row written once the bytes that drew it have come, spread over their time.
   Failure Paced(Input& input, const Document& doc);
+  // A tall canvas's rows, drawn in pieces on threads.
+  Failure Rows(const Canvas& canvas);
 
   Session& s_;
   CatRenderer renderer_;
+  unsigned threads_;
   bool drawn_ = false;
   std::optional<std::chrono::nanoseconds> paced_;  // when the next file's bytes start to come
 };

@@ -1,9 +1,8 @@
 // The pictures of a batch run: --png and --html (--gif's own steps in batch_gif.cpp).
-#include <sched.h>
-
 #include <algorithm>
 
 #include "batch/batch_modes.h"
+#include "batch/in_order.h"
 #include "batch/line_stream.h"
 #include "picture/cell_rows.h"
 #include "picture/html_page.h"
@@ -268,19 +267,7 @@ Failure ViewRows(Session& s, Input& input, const RowFeed& row) {
   return {DrawRows(s, input, feed, rows, taken), ""};
 }
 
-namespace {
-
-// The threads a tall picture may share its compression with: the cores this process may run on,
-// shared among the run's processes, at most 8, past which the writing cannot keep up.
-unsigned CompressionThreads(int jobs) {
-  cpu_set_t cores;
-  const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-  return static_cast<unsigned>(std::clamp(count / std::max(1, jobs), 1, 8));
-}
-
-}  // namespace
-
-PictureRun::PictureRun(Session& s) : s_(s), threads_(CompressionThreads(s.options.jobs)) {}
+PictureRun::PictureRun(Session& s) : s_(s), threads_(SpareThreads(s.options.jobs)) {}
 
 PictureRun::~PictureRun() = default;
 

@@ -42,15 +42,17 @@ struct CatRenderer::Tables {
     for (Bytes& b : sgr) b.size = kUnknown;
   }
 
+  // Nothing from an attribute to one of the same look.
   const Bytes& Sgr(int last, std::uint8_t next) {
     Bytes& b = sgr[static_cast<std::size_t>(last + 1) * 256 + next];
-    if (b.size == kUnknown) {
-      std::string text;
-      AppendSgr(text, last < 0 ? std::nullopt : std::optional<std::uint8_t>(last), next, false, blink);
-      std::memcpy(b.data, text.data(), std::min(text.size(), sizeof b.data));
-      b.size = static_cast<std::uint8_t>(text.size());
-    }
+    if (b.size == kUnknown) Make(b, last, next);
     return b;
+  }
+  [[gnu::noinline]] void Make(Bytes& b, int last, std::uint8_t next) const {
+    std::string text;
+    AppendSgr(text, last < 0 ? std::nullopt : std::optional<std::uint8_t>(last), next, false, blink);
+    std::memcpy(b.data, text.data(), std::min(text.size(), sizeof b.data));
+    b.size = static_cast<std::uint8_t>(text.size());
   }
 
   // Each glyph's UTF-8 in the low bytes of a word, which is stored whole.
@@ -99,19 +101,23 @@ void CatRenderer::UseIce(bool ice) {
 }
 
 CatRenderer::~CatRenderer() = default;
+CatRenderer::CatRenderer(CatRenderer&&) noexcept = default;
+CatRenderer& CatRenderer::operator=(CatRenderer&&) noexcept = default;
+
+CatRenderer CatRenderer::RowsAlike() const { return CatRenderer(colourMode_, tables_->blink, today_); }
 
 char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
   std::size_t end = cells.size() / 2;
   while (end > 0 && cells[2 * end - 2] == ' ' && cells[2 * end - 1] == 0x07) --end;
+  // Each cell's change of colour written whether there is one or not (none is no bytes): art
+  // changes colour too often for a branch on it to be guessed.
   int last = -1;
   for (std::size_t i = 0; i < end; ++i) {
     const std::uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
-    if (attr != last) {
-      const Bytes& b = tables_->Sgr(last, attr);
-      std::memcpy(out, b.data, sizeof b.data);
-      out += b.size;
-      last = attr;
-    }
+    const Bytes& b = tables_->Sgr(last, attr);
+    std::memcpy(out, b.data, sizeof b.data);
+    out += b.size;
+    last = attr;
     std::memcpy(out, &tables_->glyphWords[ch], 4);
     out += tables_->glyphSizes[ch];
   }

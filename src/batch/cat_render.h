@@ -23,6 +23,12 @@ class CatRenderer {
   ~CatRenderer();
   CatRenderer(const CatRenderer&) = delete;
   CatRenderer& operator=(const CatRenderer&) = delete;
+  CatRenderer(CatRenderer&&) noexcept;
+  CatRenderer& operator=(CatRenderer&&) noexcept;
+
+  // One that draws rows as this one does now, on tables of its own: for rows drawn on another
+  // thread, since each fills its tables as it goes.
+  CatRenderer RowsAlike() const;
 
   // Writes the drawn line and its "\n" at `out`, which has kMaxLineBytes of room; returns
   // where they end.

@@ -45,17 +45,19 @@ class CanvasTerminal {
   bool Refused() const { return refused_; }
   const std::string& Error() const { return error_; }
 
-  // Characters in the current attribute, wrapping at the width.
-  void PutRun(std::string_view chars) {
+  // Characters in the current attribute, wrapping at the width. The `slack` bytes after them
+  // may be read (and are not drawn), which lets a short run go in one step.
+  void PutRun(std::string_view chars, std::size_t slack = 0) {
     const char* p = chars.data();
     std::size_t n = chars.size();
     while (n > 0 && !refused_) {
       if (pending_) Wrap();
       Cell* row = DrawRow();
       if (row == nullptr) return;
-      const std::size_t k = std::min(n, static_cast<std::size_t>(Width() - col_));
+      const auto room = static_cast<std::size_t>(Width() - col_);
+      const std::size_t k = std::min(n, room);
       if (insert_) ShiftRight(row, static_cast<int>(k));
-      Fill(row + col_, p, k);
+      Fill(row + col_, p, k, room, n - k + slack);
       p += k;
       n -= k;
       AdvanceBy(static_cast<int>(k));
@@ -136,14 +138,27 @@ class CanvasTerminal {
   int Width() const { return canvas_.Width(); }
   static long Count(long n) { return std::clamp(n, 0L, 1L << 30); }
   void ShiftRight(Cell* row, int k);
-  // Cells of `chars` in the current attribute, 8 at a time where the machine can.
-  void Fill(Cell* to, const char* chars, std::size_t n) const {
+  // Cells of `chars` in the current attribute, 8 at a time where the machine can: `room` cells
+  // from `to` are in the row, and `slack` bytes after the `n` may be read.
+  void Fill(Cell* to, const char* chars, std::size_t n, std::size_t room, std::size_t slack) const {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i attr = _mm_set1_epi8(static_cast<char>(attr_));
     for (; i + 8 <= n; i += 8) {
       const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(c, attr));
+    }
+    // The last few with the cells after them as they were: art's runs are short, and a branch
+    // on each one's length is seldom guessed.
+    if (i < n && i + 8 <= n + slack && i + 8 <= room) {
+      static constexpr std::uint8_t kWindow[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                   0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWindow + 16 - 2 * (n - i)));
+      const __m128i cells = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i)), attr);
+      auto* const at = reinterpret_cast<__m128i*>(to + i);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, cells)));
+      return;
     }
 #endif
     for (; i < n; ++i) to[i] = {static_cast<std::uint8_t>(chars[i]), attr_};

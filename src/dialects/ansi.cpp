@@ -143,7 +143,8 @@ std::size_t AnsiMachine::Feed(std::string_view bytes, const ByteSet& stops) {
         while (q < end && !stops[*q]) ++q;
       }
       if (q != p) {
-        term_.PutRun(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)));
+        term_.PutRun(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p)),
+                     static_cast<std::size_t>(end - q));
         p = q;
         if (p == end) break;
       }

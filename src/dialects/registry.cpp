@@ -154,11 +154,8 @@ std::unique_ptr<Decoder> MakeDecoder(Dialect dialect, const DecodeOptions& optio
 }
 
 Decoded Decode(Dialect dialect, std::string_view content, const DecodeOptions& options) {
-  LineEndCount ends;
-  ends.Feed(content);
-  ends.Finish();
   DecodeOptions whole = options;
-  whole.lfLines = options.lfLines || ends.LfLines();
+  whole.lfLines = options.lfLines || LfLinesOf(content);
   const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect, whole);
   decoder->Feed(content);
   decoder->Finish();

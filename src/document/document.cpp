@@ -107,10 +107,7 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   }
   // As Decode reads a whole file, kept in the options so that any drawing of it again (a
   // build-up of its bytes) reads its LFs the same.
-  LineEndCount ends;
-  ends.Feed(content);
-  ends.Finish();
-  options_.lfLines = ends.LfLines();
+  options_.lfLines = LfLinesOf(content);
   const std::unique_ptr<Decoder> decoder = MakeDecoder(dialect_, options_);
   decoder->Feed(content);
   decoder->Finish();

@@ -48,6 +48,18 @@ void LineEndCount::Finish() {
   pendingCr_ = false;
 }
 
+bool LfLinesOf(std::string_view text) {
+  bool lf = false;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* q = begin; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+       ++q) {
+    if (q > begin && q[-1] == '\r') return false;
+    lf = true;
+  }
+  return lf;
+}
+
 std::string_view LineEndCount::Kinds() const {
   const int kinds = (crLf > 0) + (lf > 0) + (cr > 0);
   if (kinds == 0) return "none";

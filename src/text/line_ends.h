@@ -22,4 +22,8 @@ class LineEndCount {
   bool pendingCr_ = false;
 };
 
+// Whether a whole text reads as one of LF lines, as LineEndCount::LfLines would say once fed
+// all of it; its first CR LF settles it, so few texts are read to the end.
+bool LfLinesOf(std::string_view text);
+
 }  // namespace tavix

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "batch/batch_test_support.h"
+#include "batch/cat_render.h"
 #include "document/document.h"
 #include "picture/test_fonts.h"
 #include "support/corpus.h"
@@ -16,6 +18,7 @@
 namespace tavix {
 namespace {
 
+using Args = std::vector<std::string>;
 using testing::SeenCell;
 using testing::SeenRows;
 using testing::Slurp;
@@ -77,6 +80,48 @@ TEST(BatchDialects, CatDrawsTheCanvasCellForCell) {
     const auto run = testing::Run({"--cat", file.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Differences(CanvasOf(Slurp(file), {2024, 3, 9}), testing::CellsOfCat(run.out)), "");
+  }
+}
+
+// A tall canvas, its rows drawn in pieces on threads, comes out whole and in order, as its rows
+// drawn one after another would: the cells the file's last bytes draw on its first row too.
+TEST(BatchDialects, ATallCanvasIsDrawnAsRowAfterRow) {
+  TempDir dir;
+  std::mt19937 random(7);
+  std::string art;
+  for (int row = 0; row < 6000; ++row) {
+    for (int col = 0; col < 79; ++col) {
+      if (random() % 5 == 0)
+        art += "\x1b[" + std::to_string(random() % 2) + ";3" + std::to_string(random() % 8) + ";4" +
+               std::to_string(random() % 8) + (random() % 9 == 0 ? ";5m" : "m");
+      art += "\xB0\xB1\xB2\xDB ab"[random() % 7];
+    }
+    art += "\r\n";
+  }
+  art += "\x1b[H\x1b[1;33mtop";
+  dir.Write("tall.ans", art);
+  const Canvas canvas = CanvasOf(art, {2024, 3, 9});
+  ASSERT_EQ(canvas.Rows(), 6000);
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    const auto run = testing::Run(mono ? Args{"--cat", "--mono", "tall.ans"} : Args{"--cat", "tall.ans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (!mono) {
+      EXPECT_EQ(Differences(canvas, testing::CellsOfCat(run.out)), "");
+    }
+    batch::CatRenderer renderer(!mono, BlinkMode::kTerminal, {2024, 3, 9});
+    std::string rows(batch::CatRenderer::RowBytes(canvas.Width()), '\0');
+    std::string expected;
+    for (int r = 0; r < canvas.Rows(); ++r) {
+      std::vector<std::uint8_t> cells;
+      for (const Cell c : canvas.Row(r))
+        cells.insert(cells.end(), {c.ch, mono && c.attr != 0x07 ? std::uint8_t{2} : c.attr});
+      expected.append(rows.data(), renderer.Row(cells, rows.data()));
+    }
+    expected += "\x1b[0m";  // the run's end
+    EXPECT_TRUE(run.out == expected)
+        << "the output differs from byte "
+        << std::mismatch(run.out.begin(), run.out.end(), expected.begin(), expected.end()).first - run.out.begin();
   }
 }
 

@@ -147,12 +147,13 @@ TEST(BatchStandardOutput, AReaderThatHasGoneIsNamedOnce) {
   TempDir dir;
   dir.Write("doc", std::string(300'000, 'x') + "\r\n");
   dir.Write("other", "y\r\n");
+  std::string tall;  // a canvas drawn in pieces on threads
+  for (int row = 0; row < 5000; ++row) tall += "\x1b[3" + std::to_string(row % 8) + "mrow\r\n";
+  dir.Write("tall.ans", tall);
   const Args cases[] = {
-      {"--ascii", "doc"},
-      {"--ansi", "doc", "-o", "-"},
-      {"--cat", "doc", "other"},
-      {"--info", "doc", "other"},
-      {"--fix", "add-eof", "--dry-run", "doc", "other"},
+      {"--ascii", "doc"},         {"--ansi", "doc", "-o", "-"},
+      {"--cat", "doc", "other"},  {"--cat", "tall.ans", "other"},
+      {"--info", "doc", "other"}, {"--fix", "add-eof", "--dry-run", "doc", "other"},
   };
   const testing::IgnoredSigpipe ignored;
   for (const Args& args : cases) {

@@ -111,6 +111,37 @@ TEST(CanvasTerminalTest, ErasesFillWithSpacesInTheCurrentAttribute) {
   EXPECT_EQ(Picture(s.canvas), "    |20203030\n    |30303030\nm   |30303030");
 }
 
+// A run with readable bytes after it goes in one step; it draws what one character at a time
+// does, over a row already drawn, from any column, wrapping or not, in insert mode or not.
+TEST(CanvasTerminalTest, ARunWithBytesAfterItDrawsOnlyItself) {
+  for (const bool insert : {false, true}) {
+    for (int col = 0; col < 20; ++col) {
+      for (std::size_t n = 1; n <= 26; ++n) {
+        for (const std::size_t slack : {0, 3, 7, 16}) {
+          Screen fast(20), slow(20);
+          for (Screen* s : {&fast, &slow}) {
+            s->term.SetAttr(0x1E);
+            s->term.PutRun("ABCDEFGHIJKLMNOPQRSTabcdefghijklmnopqrst");
+            s->term.MoveTo(0, col);
+            s->term.SetAttr(0x4F);
+            s->term.SetInsert(insert);
+          }
+          std::string bytes;
+          for (std::size_t i = 0; i < n; ++i) bytes += static_cast<char>('0' + i % 10);
+          const std::string after = bytes + std::string(slack, '#');
+          fast.term.PutRun(std::string_view(after).substr(0, n), slack);
+          for (char c : bytes) slow.term.Put(static_cast<std::uint8_t>(c));
+          ASSERT_EQ(Picture(fast.canvas), Picture(slow.canvas))
+              << "column " << col << ", " << n << " characters, " << slack << " after, insert " << insert;
+          ASSERT_EQ(fast.term.Col(), slow.term.Col());
+          ASSERT_EQ(fast.term.Row(), slow.term.Row());
+          ASSERT_EQ(fast.term.WrapPending(), slow.term.WrapPending());
+        }
+      }
+    }
+  }
+}
+
 TEST(CanvasTerminalTest, TheRowLimitRefusesAMoveOrALineEndPastIt) {
   Screen s(1);  // a million rows of one cell
   s.term.MoveTo(Canvas::kMaxRows - 1, 0);

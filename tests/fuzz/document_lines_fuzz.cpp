@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ends.Finish();
   const bool lf = file.find('\n') != std::string::npos && file.find("\r\n") == std::string::npos;
   FUZZ_CHECK(ends.LfLines() == lf);
+  FUZZ_CHECK(LfLinesOf(file) == lf);
   if (size == 0) return 0;  // an empty file is never loaded
 
   // The text ends before trailing zeros and one mark before them, as the document has it.
