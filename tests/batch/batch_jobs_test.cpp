@@ -79,6 +79,10 @@ Args MakeFiles(const TempDir& dir) {
     dir.Write("out/.f17" + ext + ".tavix-partial", "left");
   }
   dir.Write("in/.f16.pcb.tavix-partial", "left");
+  // The same times in every run, for --info shows them.
+  static const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("in"))
+    if (entry.is_regular_file()) std::filesystem::last_write_time(entry.path(), when);
   return files;
 }
 
