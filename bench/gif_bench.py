@@ -43,7 +43,8 @@ def make_art(path, size=1 << 20):
 
 def main():
     commands = {
-        "--png": ["--png"],
+        # Past 32,767 pixels a PNG is written in pages; their sizes added up below.
+        "--png": ["--png", "--pages"],
         "--gif": ["--gif"],
         "--gif --baud 115200": ["--gif", "--baud", "115200"],
         "--gif --baud 2400": ["--gif", "--baud", "2400"],
@@ -54,10 +55,13 @@ def main():
         best, sizes = {}, {}
         for _ in range(ROUNDS):
             for name, args in commands.items():
-                out = os.path.join(tmp, name.replace(" ", "_") + ".out")
+                stem = name.replace(" ", "_").lstrip("-")
+                out = os.path.join(tmp, stem + ".out")
                 elapsed, _ = run_once([TAVIX] + args + [art, "-o", out, "--force"], art, os.devnull)
                 best[name] = min(best.get(name, elapsed), elapsed)
-                sizes[name] = os.path.getsize(out)
+                written = [f for f in os.listdir(tmp) if f == stem + ".out" or f.startswith(stem + ".out-")
+                           or f.startswith(stem + "-")]
+                sizes[name] = sum(os.path.getsize(os.path.join(tmp, f)) for f in written)
     print(f"1 MB of ANSI art, best of {ROUNDS}")
     for name in commands:
         print(f"  tavix {name:20s} {best[name]:7.3f} s  {sizes[name] / 1e6:6.1f} MB  "
