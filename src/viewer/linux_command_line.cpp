@@ -1,6 +1,7 @@
 #include "viewer/linux_command_line.h"
 
 #include "document/build_up.h"
+#include "document/command_options.h"
 #include "viewer/command_tail.h"
 
 namespace tavix {
@@ -48,60 +49,45 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
   std::string spec;
   bool haveSpec = false;
   std::string option;
-  bool optionsDone = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      if (a == "--blink" || a.rfind("--blink=", 0) == 0) {
-        const std::string mode = a == "--blink" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(8);
-        if (const std::optional<BlinkMode> blink = BlinkModeNamed(mode)) {
+  const auto refuse = [&](std::string error) {
+    cl.action = LinuxCommandLine::kUsageError;
+    cl.error = std::move(error);
+    return cl;
+  };
+  for (const GivenOption& g : ReadCommandLine(args)) {
+    const std::string& value = g.value;
+    switch (g.id) {
+      case Opt::kOperand: break;
+      case Opt::kError: return refuse(g.value);
+      case Opt::kHelp: cl.action = LinuxCommandLine::kHelp; continue;
+      case Opt::kVersion:
+        if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
+        continue;
+      case Opt::kMono: option = "/M"; continue;
+      case Opt::kNoMouse: cl.noMouse = true; continue;
+      case Opt::kNoSauceHints: cl.sauceHints = false; continue;
+      case Opt::kBlink:
+        if (const std::optional<BlinkMode> blink = BlinkModeNamed(value)) {
           cl.blink = *blink;
           cl.blinkGiven = true;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown blink mode '" + mode + "' (terminal, soft, ice)";
-        return cl;
-      }
-      if (a == "--from" || a.rfind("--from=", 0) == 0) {
-        const std::string name = a == "--from" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
-        if (const DialectInfo* d = DialectNamed(name)) {
+        return refuse("unknown blink mode '" + Shown(value) + "' (terminal, soft, ice)");
+      case Opt::kFrom:
+        if (const DialectInfo* d = DialectNamed(value)) {
           cl.from = d->dialect;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown dialect '" + Shown(name) + "' (" + DialectNames() + ")";
-        return cl;
-      }
-      if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
-        const std::string value = a == "--baud" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
+        return refuse("unknown dialect '" + Shown(value) + "' (" + DialectNames() + ")");
+      case Opt::kBaud:
         if (const std::optional<int> baud = BaudNamed(value)) {
           cl.baud = *baud;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'";
-        return cl;
-      }
-      if (a == "--")
-        optionsDone = true;
-      else if (a == "-h" || a == "--help")
-        cl.action = LinuxCommandLine::kHelp;
-      else if (a == "--version") {
-        if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
-      } else if (a == "--no-mouse")
-        cl.noMouse = true;
-      else if (a == "--no-sauce-hints")
-        cl.sauceHints = false;
-      else if (a == "-m" || a == "--mono")
-        option = "/M";
-      else {
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown option '" + a + "' (try --help)";
-        return cl;
-      }
-      continue;
+        return refuse("--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'");
+      default: return refuse(g.name + " needs a mode");  // one of the modes' own
     }
+    const std::string& a = value;
     if (a.size() > 1 && a[0] == '/' && !pathExists(a)) {
       if (option.empty()) option = a;  // the DOS switch, /M
       continue;
@@ -112,11 +98,7 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
       if (!spelling) continue;
       const std::string typed = ReadCommandTail(spec).fileSpec;
       const std::optional<std::string> dos = spelling(a, typed);
-      if (!dos) {
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "no DOS name reaches '" + Shown(a) + "' without reaching another file";
-        return cl;
-      }
+      if (!dos) return refuse("no DOS name reaches '" + Shown(a) + "' without reaching another file");
       if (*dos != typed) spec = *dos;
     }
   }
