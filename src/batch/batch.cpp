@@ -372,7 +372,8 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   if (report.viewOverflowRow)
     s.err.Write("tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
                 " reaches column 80, where the view shows its overflow mark\n");
-  if (!o.noSauce && !o.utf8) buffered.Append(BuildSauce(SauceWorkOf(doc.Sauce()), SauceFormatFor(dialect, canvas), text));
+  if (!o.noSauce && !o.utf8)
+    buffered.Append(BuildSauce(SauceWorkOf(doc.Sauce()), SauceFormatFor(dialect, canvas), text));
   buffered.Flush();
   if (buffered.failure != 0) return {buffered.failure, dest.about};
   if (const int error = dest.out->Finish()) return {error, dest.about};
@@ -508,10 +509,7 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
   bool drew = false, outFailed = false, endFailed = false;
   // --json over several files is one array of their objects.
   const bool jsonArray = options.mode == BatchOptions::kInfo && options.json && options.files.size() > 1;
-  if (const std::string head = jsonArray        ? "[\n"
-                               : options.header ? InfoHeader()
-                                                : "";
-      !head.empty()) {
+  if (const std::string head = jsonArray ? "[\n" : options.header ? InfoHeader() : ""; !head.empty()) {
     if (const int error = s.out.Write(head)) {
       fail(kStandardOutput, error);
       return 1;

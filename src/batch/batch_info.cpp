@@ -172,8 +172,8 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
   const EndingFlags& flags = v.ending.flags;
   const SauceRecord& sauce = v.ending.sauce;
   const std::string_view lineEnds = v.shape.ends.Kinds();
-  const std::string sizeText = s.options.bytes ? std::to_string(v.size) : Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title), author = Utf8Of(sauce.author),
-                    group = Utf8Of(sauce.group);
+  const std::string sizeText = s.options.bytes ? std::to_string(v.size) : Trimmed(FormatSize(v.size)),
+                    title = Utf8Of(sauce.title), author = Utf8Of(sauce.author), group = Utf8Of(sauce.group);
   const SauceFields record = SauceFieldsOf(v.shape.sauce, v.shape.textLength);
   const RecordText r = RecordTextOf(s, record, sauce.found);
   if (!s.options.json && !s.options.jsonLines) {
@@ -209,12 +209,13 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
   const std::string sauceDate =
       IsSauceDate(record.date) ? record.date.substr(0, 4) + "-" + record.date.substr(4, 2) + "-" + record.date.substr(6)
                                : "";
-  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) + ",\"date\":" + dateOrNull(v.stamp) +
-           ",\"time\":" + dateOrNull(v.time) + ",\"size\":" + std::to_string(v.size) +
-           ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(v.attributes) +
-           ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) +
-           ",\"line_ends\":" + JsonString(std::string(lineEnds)) + ",\"lf_lines\":" + JsonBool(v.shape.lfLines) +
-           ",\"dialect\":" + JsonString(v.dialect) + ",\"dialect_reason\":" + JsonString(v.reason) + ",\"sauce\":";
+  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) +
+           ",\"date\":" + dateOrNull(v.stamp) + ",\"time\":" + dateOrNull(v.time) +
+           ",\"size\":" + std::to_string(v.size) + ",\"size_text\":" + JsonString(sizeText) +
+           ",\"attributes\":" + JsonString(v.attributes) + ",\"eof\":" + JsonBool(flags.endOfFile) +
+           ",\"crlf\":" + JsonBool(flags.crLf) + ",\"line_ends\":" + JsonString(std::string(lineEnds)) +
+           ",\"lf_lines\":" + JsonBool(v.shape.lfLines) + ",\"dialect\":" + JsonString(v.dialect) +
+           ",\"dialect_reason\":" + JsonString(v.reason) + ",\"sauce\":";
   if (sauce.found) {
     const SauceNumbers& n = record.numbers;
     report += "{\"title\":" + JsonString(title) + ",\"author\":" + JsonString(author) +

@@ -185,8 +185,9 @@ class Pool {
           EndingSignalHandlers::DieBy(p.killedBy);
           return head;
         }
-        const FileResult result =
-            p.outError != 0 ? FileResult{Failure{p.outError, std::string(kStandardOutput)}, false, false, ""} : p.result;
+        const FileResult result = p.outError != 0
+                                      ? FileResult{Failure{p.outError, std::string(kStandardOutput)}, false, false, ""}
+                                      : p.result;
         pending_.erase(it);
         if (!run_.end(head++, result)) return head;
         HandOut(head, ahead);

@@ -10,8 +10,8 @@ namespace tavix::batch {
 // What one file of a run came to.
 struct FileResult {
   Failure failure;
-  bool idle = false;  // it had nothing to do (a repair that applied to nothing)
-  bool drew = false;  // --cat has drawn something in this run
+  bool idle = false;   // it had nothing to do (a repair that applied to nothing)
+  bool drew = false;   // --cat has drawn something in this run
   std::string report;  // what the run writes to standard output for it once its turn is over
 };
 

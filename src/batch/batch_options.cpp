@@ -1,8 +1,8 @@
 #include "batch/batch_options.h"
 
 #include "dialects/encoder.h"
-#include "document/command_options.h"
 #include "document/build_up.h"
+#include "document/command_options.h"
 #include "text/cp437.h"
 #include "text/utf8_text.h"
 
@@ -216,9 +216,7 @@ std::string Take(BatchOptions& o, const GivenOption& g, bool& sauceSet) {
       o.fix = BatchOptions::kSauceSet;
       sauceSet = true;
       return "";
-    case Opt::kGallery:
-      o.gallery = value;
-      return SetMode(o, BatchOptions::kGallery);
+    case Opt::kGallery: o.gallery = value; return SetMode(o, BatchOptions::kGallery);
     case Opt::kTo: {
       const DialectInfo* d = DialectNamed(value);
       if (d == nullptr || !CanEncode(d->dialect)) {
@@ -262,7 +260,9 @@ std::string Take(BatchOptions& o, const GivenOption& g, bool& sauceSet) {
     case Opt::kColor:
       if (value != "always" && value != "never" && value != "auto")
         return "--color takes always, never or auto, not '" + value + "'";
-      o.colour = value == "always" ? BatchOptions::kAlways : value == "never" ? BatchOptions::kNever : BatchOptions::kAuto;
+      o.colour = value == "always"  ? BatchOptions::kAlways
+                 : value == "never" ? BatchOptions::kNever
+                                    : BatchOptions::kAuto;
       o.colourGiven = true;
       return "";
     case Opt::kOutput: o.output = value; return "";

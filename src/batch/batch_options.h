@@ -31,7 +31,7 @@ struct BatchOptions {
   enum Colour { kAlways, kNever, kAuto };
   Colour colour = kAlways;  // --color: --cat's colours, or (never) its plain text
   bool colourGiven = false;
-  bool utf8 = false;        // --utf8: --ascii's text in UTF-8 instead of code page 437
+  bool utf8 = false;                       // --utf8: --ascii's text in UTF-8 instead of code page 437
   BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat and the pictures
   bool blinkGiven = false;                 // --blink was given: it wins over a file's iCE flag
   std::optional<Dialect> from;             // --from: the dialect every FILE is read in

@@ -57,8 +57,8 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
   for (std::size_t i = 0; i < table.size(); ++i) {
     const OptionSpec& spec = table[i];
     if (spec.letter != 0) shorts += std::string(1, spec.letter) + (spec.takesValue ? ":" : "");
-    longs.push_back({spec.name, spec.takesValue ? required_argument : no_argument, nullptr,
-                     kLongBase + static_cast<int>(i)});
+    longs.push_back(
+        {spec.name, spec.takesValue ? required_argument : no_argument, nullptr, kLongBase + static_cast<int>(i)});
   }
   longs.push_back({nullptr, 0, nullptr, 0});
   // getopt_long wants argv as main gets it: writable, with a program name and a null at its end.
@@ -89,8 +89,8 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
       const OptionSpec* s = optopt != 0 ? spec(optopt) : nullptr;
       std::string words;
       if (c == ':') {
-        words = (optopt >= kLongBase ? "--" + std::string(s->name) : "-" + std::string(1, s->letter)) +
-                " needs a value";
+        words =
+            (optopt >= kLongBase ? "--" + std::string(s->name) : "-" + std::string(1, s->letter)) + " needs a value";
       } else if (optopt >= kLongBase) {
         words = "option '--" + std::string(s->name) + "' takes no value";
       } else if (optopt != 0) {
@@ -101,7 +101,8 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
         const std::vector<const OptionSpec*> found = Candidates(table, typed);
         if (found.size() > 1) {
           words = "ambiguous option '--" + typed + "' (";
-          for (std::size_t i = 0; i < found.size(); ++i) words += (i == 0 ? "--" : ", --") + std::string(found[i]->name);
+          for (std::size_t i = 0; i < found.size(); ++i)
+            words += (i == 0 ? "--" : ", --") + std::string(found[i]->name);
           words += ")";
         } else {
           words = "unknown option '" + arg.substr(0, arg.find('=')) + "'";

@@ -40,8 +40,11 @@ TEST(BatchCatColour, NeverWritesTheCharactersAloneInUtf8) {
             "\xE2\x94\x80 x\n" +
                 std::string(80, 'z') + "\n" + std::string(5, 'z') + "\n");
   // Whatever the mode, the layout or the pace, never is always with its SGR sequences taken out.
-  const std::vector<std::vector<std::string>> forms = {
-      {"doc"}, {"art.ans"}, {"--layout=view", "doc"}, {"-m", "art.ans", "doc"}, {"--blink=ice", "-j", "2", "art.ans", "doc"}};
+  const std::vector<std::vector<std::string>> forms = {{"doc"},
+                                                       {"art.ans"},
+                                                       {"--layout=view", "doc"},
+                                                       {"-m", "art.ans", "doc"},
+                                                       {"--blink=ice", "-j", "2", "art.ans", "doc"}};
   for (std::vector<std::string> form : forms) {
     SCOPED_TRACE(::testing::PrintToString(form));
     form.insert(form.begin(), "--cat");
@@ -137,8 +140,8 @@ TEST(BatchStandardOutputPaths, AreWrittenAsStandardOutput) {
   EXPECT_TRUE(NamesStandardOutput("fifo", fifo));
   EXPECT_FALSE(NamesStandardOutput("fifo", fds[1]));
   EXPECT_FALSE(NamesStandardOutput("doc", fds[1]));
-  const BatchOptions options =
-      ParseBatchOptions({"--ascii", "doc", "-o", "fifo"}, [&](const std::string& p) { return NamesStandardOutput(p, fifo); });
+  const BatchOptions options = ParseBatchOptions({"--ascii", "doc", "-o", "fifo"},
+                                                 [&](const std::string& p) { return NamesStandardOutput(p, fifo); });
   ASSERT_EQ(options.error, "");
   BatchStreams streams;
   streams.out = fifo;
