@@ -69,11 +69,15 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  const auto spec = [&](int val) -> const OptionSpec* {
-    if (val >= kLongBase) return &table[static_cast<std::size_t>(val - kLongBase)];
+  // The option getopt returned or named: a long one by its index, a short one by its letter.
+  const auto spec = [&](int val) -> const OptionSpec& {
+    if (val >= kLongBase) return table[static_cast<std::size_t>(val - kLongBase)];
     for (const OptionSpec& s : table)
-      if (s.letter == val) return &s;
-    return nullptr;
+      if (s.letter == val) return s;
+    return table.front();  // never: getopt gives only the letters it was given
+  };
+  const auto nameOf = [&](int val) {
+    return val >= kLongBase ? "--" + std::string(spec(val).name) : "-" + std::string(1, spec(val).letter);
   };
   std::vector<GivenOption> given;
   const GetoptState state;
@@ -86,13 +90,11 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
       continue;
     }
     if (c == ':' || c == '?') {
-      const OptionSpec* s = optopt != 0 ? spec(optopt) : nullptr;
       std::string words;
       if (c == ':') {
-        words =
-            (optopt >= kLongBase ? "--" + std::string(s->name) : "-" + std::string(1, s->letter)) + " needs a value";
+        words = nameOf(optopt) + " needs a value";
       } else if (optopt >= kLongBase) {
-        words = "option '--" + std::string(s->name) + "' takes no value";
+        words = "option '" + nameOf(optopt) + "' takes no value";
       } else if (optopt != 0) {
         words = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
       } else {
@@ -111,13 +113,13 @@ std::vector<GivenOption> ReadCommandLine(const std::vector<std::string>& args, s
       given.push_back({Opt::kError, words, ""});
       continue;
     }
-    const OptionSpec* s = spec(c);
-    const std::string name = c >= kLongBase ? "--" + std::string(s->name) : "-" + std::string(1, s->letter);
-    const std::string value = s->takesValue ? optarg : "";
-    if (s->takesValue && value.empty())
+    const OptionSpec& s = spec(c);
+    const std::string name = nameOf(c);
+    const std::string value = s.takesValue ? optarg : "";
+    if (s.takesValue && value.empty())
       given.push_back({Opt::kError, name + " needs a value", name});
     else
-      given.push_back({s->id, value, name});
+      given.push_back({s.id, value, name});
   }
   for (int i = optind; i < argc; ++i) given.push_back({Opt::kOperand, argv[static_cast<std::size_t>(i)], ""});
   return given;

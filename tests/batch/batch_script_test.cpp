@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <regex>
 
 #include "batch/batch_test_support.h"
 #include "support/json_reader.h"
@@ -24,7 +23,19 @@ testing::BatchRun RunOnTerminal(const std::vector<std::string>& args, bool termi
 }
 
 // Every SGR sequence taken out.
-std::string WithoutSgr(const std::string& text) { return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), ""); }
+std::string WithoutSgr(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\x1b[") != 0) {
+      out += text[at];
+      continue;
+    }
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || text[end] != 'm') return out + text.substr(at);  // no SGR: left for the test to see
+    at = end;
+  }
+  return out;
+}
 
 // PCBoard codes, control and line-drawing glyphs, and a line the view cuts.
 const std::string kColoured = "@X1FHi\x01 \xB0\xDB\r\n@X4E\xC4@X07 x\r\n" + std::string(85, 'z') + "\r\n";
