@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -152,14 +153,19 @@ class Utf8Output : public Output {
  public:
   explicit Utf8Output(Output& out) : out_(out) {}
   int Write(std::string_view bytes) override {
-    text_.clear();
+    text_.resize(bytes.size() * 3);  // no character of the code page takes more
+    char* out = text_.data();
     for (const char c : bytes) {
-      if (static_cast<unsigned char>(c) < 0x80)
-        text_ += c;
-      else
-        text_ += Cp437ToUtf8(static_cast<std::uint8_t>(c));
+      const auto code = static_cast<std::uint8_t>(c);
+      if (code < 0x80) {
+        *out++ = c;
+        continue;
+      }
+      const std::string_view glyph = Cp437ToUtf8(code);
+      std::memcpy(out, glyph.data(), glyph.size());
+      out += glyph.size();
     }
-    return out_.Write(text_);
+    return out_.Write(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
   }
   int Finish() override { return 0; }  // the output goes on after what was turned
 
