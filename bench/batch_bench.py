@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Batch modes on 100 MB display files against sed, perl, cat and iconv, in one run:
 --ascii and --ansi against sed and perl doing the same conversion and cat copying the file,
---cat against iconv turning the code page into UTF-8.
+--cat (with its colours, and --color=never) and --ascii --utf8 against iconv turning the code
+page into UTF-8.
 
 Two inputs: a synthetic worst case (a code every ~18 bytes) and the real display files of
 the corpus repeated to the same size. sed and perl run with LC_ALL=C, as a user who wants
@@ -44,7 +45,8 @@ while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])\z|\z)?/gcs) {
 $o .= substr($_, pos($_) // 0); print "$o\r\n";
 '''
 
-COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv"]
+COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv", "tavix --cat never",
+            "tavix --ascii --utf8"]
 C_LOCALE = {"sed", "perl"}
 
 
@@ -57,6 +59,8 @@ def argv_for(name, src):
         "perl": ["perl", "-ne", PERL_ANSI, src],
         "tavix --cat": [TAVIX, "--cat", src],
         "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", src],
+        "tavix --cat never": [TAVIX, "--cat", "--color=never", src],
+        "tavix --ascii --utf8": [TAVIX, "--ascii", "--utf8", src],
     }[name]
 
 
@@ -150,21 +154,23 @@ def main():
     print(f"{MEGABYTES} MB inputs, best of {ROUNDS} rounds" + "".join(f"   {tag:>22s}" for tag in tags))
     for name in COMMANDS:
         cells = "".join(f"   {table[t][0][name][0]:7.3f} s {table[t][0][name][1] / 1024:6.1f} MB" for t in tags)
-        print(f"{name:15s}{cells}")
+        print(f"{name:21s}{cells}")
     print()
 
     def row(label, f, goal):
-        print(f"{label:26s}" + "".join(f"{f(table[t][0]):10.2f}x" for t in tags) + f"   (goal {goal})")
+        print(f"{label:30s}" + "".join(f"{f(table[t][0]):10.2f}x" for t in tags) + f"   (goal {goal})")
 
-    print(f"{'':26s}" + "".join(f"{t:>11s}" for t in tags))
+    print(f"{'':30s}" + "".join(f"{t:>11s}" for t in tags))
     row("sed / tavix --ascii", lambda r: r["sed"][0] / r["tavix --ascii"][0], ">= 5")
     row("tavix --ascii / cat", lambda r: r["tavix --ascii"][0] / r["cat"][0], "<= 2")
     row("perl / tavix --ansi", lambda r: r["perl"][0] / r["tavix --ansi"][0], ">= 5")
     row("tavix --cat / iconv", lambda r: r["tavix --cat"][0] / r["iconv"][0], "<= 1.2 on the corpus")
-    print(f"{'peak RSS tavix (MB)':26s}" + "".join(
+    row("--cat --color=never / iconv", lambda r: r["tavix --cat never"][0] / r["iconv"][0], "<= 1.2 on the corpus")
+    row("--ascii --utf8 / iconv", lambda r: r["tavix --ascii --utf8"][0] / r["iconv"][0], "<= 1.2")
+    print(f"{'peak RSS tavix (MB)':30s}" + "".join(
         f"{max(table[t][0][n][1] for n in COMMANDS if n.startswith('tavix')) / 1024:11.1f}" for t in tags)
         + "   (goal < 16)")
-    print(f"{'--ansi equals perl':26s}" + "".join(f"{str(table[t][1]):>11s}" for t in tags))
+    print(f"{'--ansi equals perl':30s}" + "".join(f"{str(table[t][1]):>11s}" for t in tags))
     if not all(table[t][1] for t in tags):
         sys.exit(1)
 

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
   switch (cl.action) {
     case LinuxCommandLine::kHelp: return WriteStandardOutput(UsageText());
     case LinuxCommandLine::kVersion: return WriteStandardOutput(std::string("tavix ") + TAVIX_VERSION_TEXT + "\n");
-    case LinuxCommandLine::kUsageError: std::fprintf(stderr, "tavix: %s\n", PrintableText(cl.error).c_str()); return 2;
+    case LinuxCommandLine::kUsageError:
+      std::fprintf(stderr, "tavix: %s (try --help)\n", PrintableText(cl.error).c_str());
+      return 2;
     case LinuxCommandLine::kRun: break;
   }
   const StreamsChoice streams = ChooseStreams(cl, ::isatty(0) == 1, ::isatty(1) == 1);

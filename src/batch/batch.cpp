@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -23,6 +24,7 @@
 #include "export/repairs.h"
 #include "export/xtoansi.h"
 #include "picture/cell_rows.h"
+#include "text/cp437.h"
 #include "text/sauce_record.h"
 #include "text/utf8_text.h"
 
@@ -143,6 +145,33 @@ class CountedOutput : public Output {
 
  private:
   Output& out_;
+};
+
+// Code page 437 as UTF-8 on its way to another output, as iconv -f CP437 turns it: ASCII (the
+// control characters and the line ends too) stays itself, each byte from 80h its character.
+class Utf8Output : public Output {
+ public:
+  explicit Utf8Output(Output& out) : out_(out) {}
+  int Write(std::string_view bytes) override {
+    text_.resize(bytes.size() * 3);  // no character of the code page takes more
+    char* out = text_.data();
+    for (const char c : bytes) {
+      const auto code = static_cast<std::uint8_t>(c);
+      if (code < 0x80) {
+        *out++ = c;
+        continue;
+      }
+      const std::string_view glyph = Cp437ToUtf8(code);
+      std::memcpy(out, glyph.data(), glyph.size());
+      out += glyph.size();
+    }
+    return out_.Write(std::string_view(text_.data(), static_cast<std::size_t>(out - text_.data())));
+  }
+  int Finish() override { return 0; }  // the output goes on after what was turned
+
+ private:
+  Output& out_;
+  std::string text_;
 };
 
 // Writes straight into the buffer of `out`, which must be empty, and hands it back only
@@ -324,7 +353,9 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   const BatchOptions& o = s.options;
   const std::string about = in.IsStandard() ? std::string(kStandardInput) : in.given;
   std::optional<Loss> loss = FirstLoss(dialect, canvas);
-  if (const DecodeOptions readBack = ReadBackFor(dialect, canvas); !loss && o.noSauce && NeedsSauce(dialect, readBack))
+  // UTF-8 is read back by no reader of the dialect, which is why it goes without a record.
+  if (const DecodeOptions readBack = ReadBackFor(dialect, canvas);
+      !loss && o.noSauce && !o.utf8 && NeedsSauce(dialect, readBack))
     loss = Loss{Loss::Kind::kWidth, 0, 0,
                 std::string("without a SAUCE record its reader takes it ") +
                     (readBack.width != OwnWidth(dialect) ? "as " + std::to_string(OwnWidth(dialect)) +
@@ -337,7 +368,8 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
                 "; written as the nearest\n");
   Destination dest;
   if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
-  Buffered buffered(*dest.out);
+  Utf8Output utf8(*dest.out);
+  Buffered buffered(o.utf8 ? utf8 : *dest.out);
   std::uint64_t text = 0;
   const EncodeReport report = EncodeTo(dialect, canvas, EncodeOptions{o.lossy}, [&](std::string_view piece) {
     text += piece.size();
@@ -346,7 +378,8 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   if (report.viewOverflowRow)
     s.err.Write("tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
                 " reaches column 80, where the view shows its overflow mark\n");
-  if (!o.noSauce) buffered.Append(BuildSauce(SauceWorkOf(doc.Sauce()), SauceFormatFor(dialect, canvas), text));
+  if (!o.noSauce && !o.utf8)
+    buffered.Append(BuildSauce(SauceWorkOf(doc.Sauce()), SauceFormatFor(dialect, canvas), text));
   buffered.Flush();
   if (buffered.failure != 0) return {buffered.failure, dest.about};
   if (const int error = dest.out->Finish()) return {error, dest.about};
@@ -385,10 +418,12 @@ Failure ConvertFile(Session& s, const Where& in) {
   Destination dest;
   if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
   int readError = 0;
-  CountedOutput counted(*dest.out);
+  Utf8Output utf8(*dest.out);
+  CountedOutput counted(o.utf8 ? utf8 : *dest.out);
   int error = ConvertBlocks(counted, mode, [&](const BlockFeed& feed) { return readError = input.ReadText(feed); });
-  // The record follows the converted text, saying what the output now is.
-  if (error == 0 && !shape.sauce.empty() && !o.noSauce)
+  // The record follows the converted text, saying what the output now is; a record says its
+  // text is code page 437, so UTF-8 goes without one.
+  if (error == 0 && !shape.sauce.empty() && !o.noSauce && !o.utf8)
     error = dest.out->Write(
         SauceForOutput(shape.sauce, counted.written, kSauceCharacter, mode == kExportAnsi ? kSauceAnsi : kSauceAscii));
   if (error == 0) error = dest.out->Finish();
@@ -476,8 +511,16 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
       return 1;
     }
   }
-  std::size_t written = 0, failures = 0, idle = 0;
+  std::size_t written = 0, failures = 0, idle = 0, reports = 0;
   bool drew = false, outFailed = false, endFailed = false;
+  // --json over several files is one array of their objects.
+  const bool jsonArray = options.mode == BatchOptions::kInfo && options.json && options.files.size() > 1;
+  if (const std::string head = jsonArray ? "[\n" : options.header ? InfoHeader() : ""; !head.empty()) {
+    if (const int error = s.out.Write(head)) {
+      fail(kStandardOutput, error);
+      return 1;
+    }
+  }
   FileRun run;
   run.session = &s;
   run.files = options.files.size();
@@ -508,12 +551,19 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
       // Its output went as the stack unwound; the files after may well need less.
       r.failure = {batcherr::kOutOfMemory, ""};
     }
-    if (r.failure.error == 0 && !report.empty()) r.failure = {s.out.Write(report), std::string(kStandardOutput)};
+    if (r.failure.error == 0) r.report = std::move(report);
     r.drew = cat && cat->Drawn();
     return r;
   };
   run.begin = [&](std::size_t i) { progress.Show(i, options.files[i]); };
-  run.end = [&](std::size_t i, const FileResult& r) {
+  run.end = [&](std::size_t i, const FileResult& done) {
+    FileResult r = done;
+    if (r.failure.error == 0 && !r.report.empty()) {
+      // An element of the array after those before it, without its line end.
+      if (jsonArray) r.report = (reports == 0 ? "" : ",\n") + r.report.substr(0, r.report.size() - 1);
+      if (const int error = s.out.Write(r.report)) r.failure = {error, std::string(kStandardOutput)};
+      reports += r.failure.error == 0 ? 1 : 0;
+    }
     drew = drew || r.drew;
     if (r.failure.error == 0) {
       ++(r.idle ? idle : written);
@@ -529,7 +579,11 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
     return !(outFailed = r.failure.about == kStandardOutput);
   };
   const std::size_t ended = RunFiles(run);
-  if (const int error = cat && drew && !outFailed ? s.out.Write("\x1b[0m") : 0) {
+  if (const int error = jsonArray && !outFailed ? s.out.Write(reports == 0 ? "]\n" : "\n]\n") : 0) {
+    endFailed = true;
+    fail(kStandardOutput, error);
+  }
+  if (const int error = cat && drew && !outFailed && !PlainCat(options, streams) ? s.out.Write("\x1b[0m") : 0) {
     endFailed = true;  // after every file: no file's failure
     fail(kStandardOutput, error);
   }
@@ -557,8 +611,15 @@ int WriteStandardOutput(std::string_view text) {
   return 1;
 }
 
+bool NamesStandardOutput(const std::string& path, int fd) {
+  struct stat named, out;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &out) == 0 && !S_ISREG(out.st_mode) &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
-  const BatchOptions options = ParseBatchOptions(args);
+  const BatchOptions options =
+      ParseBatchOptions(args, [](const std::string& path) { return NamesStandardOutput(path, 1); });
   if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
@@ -574,6 +635,7 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
   PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;
   streams.errIsTerminal = ::isatty(2) == 1;
+  streams.outIsTerminal = ::isatty(1) == 1;
   streams.today = TodayLocal();
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') streams.spoolDir = tmp;
   try {

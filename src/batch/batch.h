@@ -23,6 +23,7 @@ struct BatchStreams {
   int out = 1;
   int err = 2;
   bool errIsTerminal = false;  // progress is shown only then
+  bool outIsTerminal = false;  // --color=auto colours only then
   MacroDate today{};
   std::vector<std::string> fontPlaces = DefaultFontPlaces();  // where --png looks for its font
   std::string consoleFonts = "/usr/share/consolefonts";       // where the fonts SAUCE names are
@@ -48,6 +49,10 @@ int RunBatch(const BatchOptions& options, Dos& dos, const BatchStreams& streams)
 // The batch command line of the program: usage errors and help (`usage`, the program's own
 // text) included, on the real files, standard output and standard error. The exit status.
 int BatchMain(const std::vector<std::string>& args, std::string_view usage);
+
+// Whether `path` names what `fd` writes to, where that is no plain file (a terminal, a pipe,
+// a device): writing to it is writing to `fd`, not replacing a file.
+bool NamesStandardOutput(const std::string& path, int fd);
 
 // Writes all of `text` to standard output: 0, or 1 after a line on standard error saying why
 // it could not.

@@ -72,9 +72,15 @@ class CatSink {
 
 }  // namespace
 
+bool PlainCat(const BatchOptions& options, const BatchStreams& streams) {
+  return options.colour == BatchOptions::kNever || (options.colour == BatchOptions::kAuto && !streams.outIsTerminal);
+}
+
 // Soft blink draws blinking cells in their visible phase: a stream does not change.
 CatRun::CatRun(Session& s)
-    : s_(s), renderer_(!s.options.mono, s.options.blink, s.streams.today), threads_(SpareThreads(s.options.jobs)) {}
+    : s_(s),
+      renderer_(!s.options.mono, s.options.blink, s.streams.today, PlainCat(s.options, s.streams)),
+      threads_(SpareThreads(s.options.jobs)) {}
 
 Failure CatRun::File(const Where& in) {
   Input input(s_, in);

@@ -74,6 +74,7 @@ RecordText RecordTextOf(const Session& s, const SauceFields& f, bool found) {
 // attributes stay empty.
 struct InfoValues {
   std::string name, date, time, attributes;
+  std::string stamp;  // the date and time in ISO 8601, for JSON
   std::uint64_t size = 0;
   FileEnding ending;
   TextShape shape;
@@ -102,6 +103,10 @@ bool DetailsOf(Session& s, const Where& in, InfoValues& values) {
   values.name = in.Base();  // whole: a cut name could be another file's
   values.date = FormatDate(entry.year, entry.month, entry.day);
   values.time = FormatTime(entry.hour, entry.minute, entry.second);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", entry.year, entry.month, entry.day, entry.hour,
+                entry.minute, entry.second);
+  values.stamp = stamp;
   values.attributes = Trimmed(FormatAttributes(entry.attr));
   values.size = entry.size;
   return true;
@@ -146,6 +151,12 @@ int ReadEndingOf(Session& s, const Where& in, FileEnding& ending, int& handle) {
   return error == doserr::kInvalidFunction ? batcherr::kNotRegular : error;
 }
 
+std::string InfoHeader() {
+  return "file\tname\tdate\ttime\tsize\tattributes\teof\tcrlf\tsauce_title\tsauce_author\tsauce_group\tline_ends\t"
+         "dialect\tdialect_reason\tsauce_date\tsauce_type\tsauce_width\tsauce_lines\tsauce_flags\tsauce_font\t"
+         "sauce_comments\tsauce_problems\n";
+}
+
 int InfoFile(Session& s, const Where& in, std::string& report) {
   InfoValues v;
   int error = in.IsStandard() ? batcherr::kNotRegular : InfoOfFile(s, in, v);
@@ -161,12 +172,12 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
   const EndingFlags& flags = v.ending.flags;
   const SauceRecord& sauce = v.ending.sauce;
   const std::string_view lineEnds = v.shape.ends.Kinds();
-  const std::string sizeText = Trimmed(FormatSize(v.size)), title = Utf8Of(sauce.title), author = Utf8Of(sauce.author),
-                    group = Utf8Of(sauce.group);
+  const std::string sizeText = s.options.bytes ? std::to_string(v.size) : Trimmed(FormatSize(v.size)),
+                    title = Utf8Of(sauce.title), author = Utf8Of(sauce.author), group = Utf8Of(sauce.group);
   const SauceFields record = SauceFieldsOf(v.shape.sauce, v.shape.textLength);
   const RecordText r = RecordTextOf(s, record, sauce.found);
-  if (!s.options.json) {
-    // Tab-separated, always 22 fields; no field can hold a tab or a line break.
+  if (!s.options.json && !s.options.jsonLines) {
+    // Tab-separated, always the fields of InfoHeader; no field can hold a tab or a line break.
     report = PrintableText(in.given);
     for (const std::string& f : {v.name,
                                  v.date,
@@ -193,17 +204,23 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
     report += '\n';
     return 0;
   }
-  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) + ",\"date\":" + JsonString(v.date) +
-           ",\"time\":" + JsonString(v.time) + ",\"size\":" + std::to_string(v.size) +
-           ",\"size_text\":" + JsonString(sizeText) + ",\"attributes\":" + JsonString(v.attributes) +
-           ",\"eof\":" + JsonBool(flags.endOfFile) + ",\"crlf\":" + JsonBool(flags.crLf) +
-           ",\"line_ends\":" + JsonString(std::string(lineEnds)) + ",\"lf_lines\":" + JsonBool(v.shape.lfLines) +
-           ",\"dialect\":" + JsonString(v.dialect) + ",\"dialect_reason\":" + JsonString(v.reason) + ",\"sauce\":";
+  // A stream has no date; a SAUCE record's is a day.
+  const auto dateOrNull = [](const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); };
+  const std::string sauceDate =
+      IsSauceDate(record.date) ? record.date.substr(0, 4) + "-" + record.date.substr(4, 2) + "-" + record.date.substr(6)
+                               : "";
+  report = "{\"file\":" + JsonString(in.given) + ",\"name\":" + JsonString(v.name) +
+           ",\"date\":" + dateOrNull(v.stamp) + ",\"time\":" + dateOrNull(v.time) +
+           ",\"size\":" + std::to_string(v.size) + ",\"size_text\":" + JsonString(sizeText) +
+           ",\"attributes\":" + JsonString(v.attributes) + ",\"eof\":" + JsonBool(flags.endOfFile) +
+           ",\"crlf\":" + JsonBool(flags.crLf) + ",\"line_ends\":" + JsonString(std::string(lineEnds)) +
+           ",\"lf_lines\":" + JsonBool(v.shape.lfLines) + ",\"dialect\":" + JsonString(v.dialect) +
+           ",\"dialect_reason\":" + JsonString(v.reason) + ",\"sauce\":";
   if (sauce.found) {
     const SauceNumbers& n = record.numbers;
     report += "{\"title\":" + JsonString(title) + ",\"author\":" + JsonString(author) +
               ",\"group\":" + JsonString(group) + ",\"version\":" + JsonString(record.version) +
-              ",\"date\":" + JsonString(record.date) + ",\"type\":" + JsonString(record.type) +
+              ",\"date\":" + dateOrNull(sauceDate) + ",\"type\":" + JsonString(record.type) +
               ",\"data_type\":" + std::to_string(n.dataType) + ",\"file_type\":" + std::to_string(n.fileType) +
               ",\"width\":" + std::to_string(record.width) + ",\"lines\":" + std::to_string(record.lines) +
               ",\"tinfo\":[" + std::to_string(n.tinfo1) + "," + std::to_string(n.tinfo2) + "," +

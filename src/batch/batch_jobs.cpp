@@ -68,6 +68,7 @@ std::string Encode(const FileResult& r) {
   Put(out, static_cast<std::uint32_t>((r.idle ? 1 : 0) | (r.drew ? 2 : 0)));
   Put(out, r.failure.about);
   Put(out, r.failure.words);
+  Put(out, r.report);
   return out;
 }
 
@@ -79,6 +80,7 @@ FileResult Decode(std::string_view in) {
   r.drew = (flags & 2) != 0;
   r.failure.about = TakeText(in);
   r.failure.words = TakeText(in);
+  r.report = TakeText(in);
   return r;
 }
 
@@ -183,8 +185,9 @@ class Pool {
           EndingSignalHandlers::DieBy(p.killedBy);
           return head;
         }
-        const FileResult result =
-            p.outError != 0 ? FileResult{Failure{p.outError, std::string(kStandardOutput)}} : p.result;
+        const FileResult result = p.outError != 0
+                                      ? FileResult{Failure{p.outError, std::string(kStandardOutput)}, false, false, ""}
+                                      : p.result;
         pending_.erase(it);
         if (!run_.end(head++, result)) return head;
         HandOut(head, ahead);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "batch/batch_modes.h"
 
@@ -9,8 +10,9 @@ namespace tavix::batch {
 // What one file of a run came to.
 struct FileResult {
   Failure failure;
-  bool idle = false;  // it had nothing to do (a repair that applied to nothing)
-  bool drew = false;  // --cat has drawn something in this run
+  bool idle = false;   // it had nothing to do (a repair that applied to nothing)
+  bool drew = false;   // --cat has drawn something in this run
+  std::string report;  // what the run writes to standard output for it once its turn is over
 };
 
 // The files of a run, one after another by the run itself, or over worker processes forked

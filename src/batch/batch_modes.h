@@ -150,10 +150,15 @@ int OpenForReading(Session& s, const Where& in, int& handle);
 // --ansi and --ascii), else its canvas in the dialect asked for.
 Failure ConvertFile(Session& s, const Where& in);
 int InfoFile(Session& s, const Where& in, std::string& report);
+// The line of column names that --header puts above --info's tab-separated lines.
+std::string InfoHeader();
 // A repair that had nothing to do sets `idle`.
 Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle);
 
 // Draws files one after another, the colour and macro states running on from file to file.
+// Whether --cat writes its characters alone: --color=never, or auto without a terminal.
+bool PlainCat(const BatchOptions& options, const BatchStreams& streams);
+
 class CatRun {
  public:
   explicit CatRun(Session& s);

@@ -2,6 +2,7 @@
 
 #include "dialects/encoder.h"
 #include "document/build_up.h"
+#include "document/command_options.h"
 #include "text/cp437.h"
 #include "text/utf8_text.h"
 
@@ -14,17 +15,6 @@
 
 namespace tavix {
 namespace {
-
-constexpr std::array<std::pair<std::string_view, BatchOptions::Mode>, 8> kModes = {{
-    {"--ansi", BatchOptions::kAnsi},
-    {"--ascii", BatchOptions::kAscii},
-    {"--cat", BatchOptions::kCat},
-    {"--info", BatchOptions::kInfo},
-    {"--fix", BatchOptions::kFix},
-    {"--png", BatchOptions::kPng},
-    {"--html", BatchOptions::kHtml},
-    {"--gif", BatchOptions::kGif},
-}};
 
 constexpr std::array<std::pair<std::string_view, BatchOptions::Fix>, 6> kFixes = {{
     {"add-eof", BatchOptions::kAddEof},
@@ -99,22 +89,6 @@ std::string TakeSauceField(std::string_view arg, SauceEdit& edit) {
          "' (title, author, group, date, width, ice, letter-spacing, aspect, font)";
 }
 
-// "--fix=x" and "--fix" "x" both give the name and the value.
-bool SplitValue(const std::string& arg, std::string& name, std::string& value) {
-  const std::size_t eq = arg.find('=');
-  if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return false;
-  name = arg.substr(0, eq);
-  value = arg.substr(eq + 1);
-  return true;
-}
-
-bool TakesValue(std::string_view name) {
-  return name == "--fix" || name == "-o" || name == "--output" || name == "-d" || name == "--directory" ||
-         name == "--blink" || name == "--font" || name == "--from" || name == "--layout" || name == "--to" ||
-         name == "--letter-spacing" || name == "--aspect" || name == "-j" || name == "--jobs" || name == "--scale" ||
-         name == "--thumbnail" || name == "--gallery" || name == "--sauce-set" || name == "--baud";
-}
-
 // A whole number from `least` to `most`, or none.
 std::optional<int> NumberIn(const std::string& text, int least, int most) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -149,6 +123,14 @@ std::string Check(const BatchOptions& o) {
   if (o.force && o.output.empty() && o.directory.empty() && !gallery) return "--force needs -o or -d";
   if (o.keepExt && o.directory.empty()) return "--keep-ext goes with -d";
   if (o.json && o.mode != BatchOptions::kInfo) return "--json goes with --info";
+  if (o.jsonLines && o.mode != BatchOptions::kInfo) return "--json-lines goes with --info";
+  if (o.json && o.jsonLines) return "--json and --json-lines exclude each other";
+  if (o.header && o.mode != BatchOptions::kInfo) return "--header goes with --info";
+  if (o.header && (o.json || o.jsonLines)) return "--header heads the tab-separated lines, not JSON";
+  if (o.bytes && o.mode != BatchOptions::kInfo) return "--bytes goes with --info";
+  if (o.colourGiven && o.mode != BatchOptions::kCat) return "--color goes with --cat";
+  if (o.utf8 && o.mode != BatchOptions::kAscii)
+    return "--utf8 goes with --ascii or --to text (--cat writes UTF-8 already)";
   if (o.dryRun && o.mode != BatchOptions::kFix) return "--dry-run goes with --fix";
   if (o.blink != BlinkMode::kTerminal && o.mode != BatchOptions::kCat && !pictures)
     return "--blink goes with --cat, --png, --gif, --html or --gallery";
@@ -177,181 +159,180 @@ std::string Check(const BatchOptions& o) {
   return "";
 }
 
-}  // namespace
-
-bool WantsBatch(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    std::string name = a, value;
-    SplitValue(a, name, value);
-    if (name == "--to" || name == "--sauce-set" || name == "--gallery") return true;
-    for (const auto& [mode, _] : kModes)
-      if (name == mode) return true;
+// The mode an option chooses, if it is a mode's.
+std::optional<BatchOptions::Mode> ModeOf(Opt id) {
+  switch (id) {
+    case Opt::kAnsi: return BatchOptions::kAnsi;
+    case Opt::kAscii: return BatchOptions::kAscii;
+    case Opt::kCat: return BatchOptions::kCat;
+    case Opt::kInfo: return BatchOptions::kInfo;
+    case Opt::kFix:
+    case Opt::kSauceSet: return BatchOptions::kFix;
+    case Opt::kPng: return BatchOptions::kPng;
+    case Opt::kHtml: return BatchOptions::kHtml;
+    case Opt::kGif: return BatchOptions::kGif;
+    case Opt::kGallery: return BatchOptions::kGallery;
+    case Opt::kTo: return BatchOptions::kTo;  // or kAnsi or kAscii, by its value
+    default: return std::nullopt;
   }
-  return false;
 }
 
-BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
-  BatchOptions o;
-  bool optionsDone = false;
-  bool sauceSet = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsDone || a.size() < 2 || a[0] != '-') {
-      o.files.push_back(a);
-      continue;
+std::string SetMode(BatchOptions& o, BatchOptions::Mode m) {
+  if (o.mode != BatchOptions::kNone && o.mode != m) return "only one mode at a time";
+  o.mode = m;
+  return "";
+}
+
+// What one option of the command line does to `o`; the usage error, or empty.
+std::string Take(BatchOptions& o, const GivenOption& g, bool& sauceSet) {
+  const std::string& value = g.value;
+  switch (g.id) {
+    case Opt::kOperand: o.files.push_back(value); return "";
+    case Opt::kError: return value;
+    case Opt::kHelp: o.help = true; return "";
+    case Opt::kVersion: return "--version goes without a mode";
+    case Opt::kNoMouse: return "";  // the view's, harmless here
+    case Opt::kMono: o.mono = true; return "";
+    case Opt::kAnsi:
+    case Opt::kAscii:
+    case Opt::kCat:
+    case Opt::kInfo:
+    case Opt::kPng:
+    case Opt::kHtml:
+    case Opt::kGif: return SetMode(o, *ModeOf(g.id));
+    case Opt::kFix: {
+      const auto fix = std::find_if(kFixes.begin(), kFixes.end(), [&](const auto& f) { return f.first == value; });
+      if (fix == kFixes.end())
+        return "unknown repair '" + value + "' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf, sauce)";
+      if (sauceSet) return "--sauce-set goes without --fix";
+      if (std::string error = SetMode(o, BatchOptions::kFix); !error.empty()) return error;
+      o.fix = fix->second;
+      return "";
     }
-    std::string name = a, value;
-    bool haveValue = SplitValue(a, name, value);
-    if (TakesValue(name) && !haveValue) {
-      if (i + 1 == args.size()) return o.error = name + " needs a value", o;
-      value = args[++i];
-      haveValue = true;
-    } else if (haveValue && !TakesValue(name)) {
-      return o.error = "option '" + name + "' takes no value", o;
-    }
-    bool known = true;
-    if (name == "--")
-      optionsDone = true;
-    else if (name == "-h" || name == "--help")
-      o.help = true;
-    else if (name == "--json")
-      o.json = true;
-    else if (name == "--dry-run" || name == "-n")
-      o.dryRun = true;
-    else if (name == "--force" || name == "-f")
-      o.force = true;
-    else if (name == "--keep-ext")
-      o.keepExt = true;
-    else if (name == "--lossy")
-      o.lossy = true;
-    else if (name == "--no-sauce")
-      o.noSauce = true;
-    else if (name == "-m" || name == "--mono")
-      o.mono = true;
-    else if (name == "--no-mouse") {
-    } else if (name == "-o" || name == "--output")
-      o.output = value;
-    else if (name == "-d" || name == "--directory")
-      o.directory = value;
-    else if (name == "--font")
-      o.font = value;
-    else if (name == "--no-sauce-hints")
-      o.noSauceHints = true;
-    else
-      known = false;
-    for (const auto& [mode, m] : kModes) {
-      if (name != mode) continue;
-      if (o.mode != BatchOptions::kNone && o.mode != m) return o.error = "only one mode at a time", o;
-      o.mode = m;
-      known = true;
-    }
-    if (name == "--fix") {
-      known = false;
-      for (const auto& [fix, f] : kFixes)
-        if (value == fix) o.fix = f, known = true;
-      if (!known)
-        return o.error = "unknown repair '" + value + "' (add-eof, remove-eof, insert-crlf, remove-crlf, crlf, sauce)",
-               o;
-      if (sauceSet) return o.error = "--sauce-set goes without --fix", o;
-    }
-    if (name == "--sauce-set") {
-      if (o.mode == BatchOptions::kFix && o.fix != BatchOptions::kSauceSet)
-        return o.error = "--sauce-set goes without --fix", o;
-      if (o.mode != BatchOptions::kNone && o.mode != BatchOptions::kFix) return o.error = "only one mode at a time", o;
-      if (const std::string error = TakeSauceField(value, o.sauceEdit); !error.empty()) return o.error = error, o;
-      o.mode = BatchOptions::kFix;
+    case Opt::kSauceSet:
+      if (o.mode == BatchOptions::kFix && o.fix != BatchOptions::kSauceSet) return "--sauce-set goes without --fix";
+      if (std::string error = SetMode(o, BatchOptions::kFix); !error.empty()) return error;
+      if (std::string error = TakeSauceField(value, o.sauceEdit); !error.empty()) return error;
       o.fix = BatchOptions::kSauceSet;
-      sauceSet = known = true;
-    }
-    if (name == "--from") {
-      const DialectInfo* d = DialectNamed(value);
-      if (d == nullptr) {
-        std::string names;
-        for (const DialectInfo& each : Dialects()) names += (names.empty() ? "" : ", ") + std::string(each.name);
-        return o.error = "unknown dialect '" + value + "' (" + names + ")", o;
-      }
-      o.from = d->dialect;
-      known = true;
-    }
-    if (name == "--to") {
+      sauceSet = true;
+      return "";
+    case Opt::kGallery: o.gallery = value; return SetMode(o, BatchOptions::kGallery);
+    case Opt::kTo: {
       const DialectInfo* d = DialectNamed(value);
       if (d == nullptr || !CanEncode(d->dialect)) {
         std::string names;
         for (const DialectInfo& each : Dialects())
           if (CanEncode(each.dialect)) names += (names.empty() ? "" : ", ") + std::string(each.name);
-        return o.error = "cannot write '" + value + "' (" + names + ")", o;
+        return "cannot write '" + value + "' (" + names + ")";
       }
-      const BatchOptions::Mode m = d->dialect == Dialect::kAnsi   ? BatchOptions::kAnsi
-                                   : d->dialect == Dialect::kText ? BatchOptions::kAscii
-                                                                  : BatchOptions::kTo;
-      if (o.mode != BatchOptions::kNone && o.mode != m) return o.error = "only one mode at a time", o;
-      o.mode = m;
       o.to = d->dialect;
-      known = true;
+      return SetMode(o, d->dialect == Dialect::kAnsi   ? BatchOptions::kAnsi
+                        : d->dialect == Dialect::kText ? BatchOptions::kAscii
+                                                       : BatchOptions::kTo);
     }
-    if (name == "--layout") {
-      if (value != "view" && value != "terminal") return o.error = "unknown layout '" + value + "' (terminal, view)", o;
-      o.viewLayout = value == "view";
-      known = true;
+    case Opt::kFrom: {
+      const DialectInfo* d = DialectNamed(value);
+      if (d == nullptr) {
+        std::string names;
+        for (const DialectInfo& each : Dialects()) names += (names.empty() ? "" : ", ") + std::string(each.name);
+        return "unknown dialect '" + value + "' (" + names + ")";
+      }
+      o.from = d->dialect;
+      return "";
     }
-    if (name == "--blink") {
+    case Opt::kBlink: {
       const std::optional<BlinkMode> blink = BlinkModeNamed(value);
-      if (!blink) return o.error = "unknown blink mode '" + value + "' (terminal, soft, ice)", o;
+      if (!blink) return "unknown blink mode '" + value + "' (terminal, soft, ice)";
       o.blink = *blink;
       o.blinkGiven = true;
-      known = true;
+      return "";
     }
-    if (name == "--letter-spacing") {
-      if (value != "8" && value != "9") return o.error = "unknown letter spacing '" + value + "' (8, 9)", o;
-      o.letterSpacing = value[0] - '0';
-      known = true;
-    }
-    if (name == "-j" || name == "--jobs") {
-      const bool digits =
-          !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits || std::stoi(value) < 1 || std::stoi(value) > kMostJobs)
-        return o.error = name + " takes a number of processes from 1 to " + std::to_string(kMostJobs), o;
-      o.jobs = std::stoi(value);
-      known = true;
-    }
-    if (name == "--scale") {
-      const std::optional<int> scale = NumberIn(value, 1, 8);
-      if (!scale) return o.error = "unknown scale '" + value + "' (1 to 8)", o;
-      o.scale = *scale;
-      known = true;
-    }
-    if (name == "--thumbnail") {
-      const std::optional<int> width = NumberIn(value, 1, kMostThumbnail);
-      if (!width) return o.error = "unknown thumbnail width '" + value + "' (1 to 4096 pixels)", o;
-      o.thumbnail = *width;
-      known = true;
-    }
-    if (name == "--pages") {
-      o.pages = true;
-      known = true;
-    }
-    if (name == "--gallery") {
-      if (o.mode != BatchOptions::kNone && o.mode != BatchOptions::kGallery)
-        return o.error = "only one mode at a time", o;
-      o.mode = BatchOptions::kGallery;
-      o.gallery = value;
-      known = true;
-    }
-    if (name == "--aspect") {
-      if (value != "square" && value != "legacy") return o.error = "unknown aspect '" + value + "' (square, legacy)", o;
-      o.aspect = value == "square" ? BatchOptions::kSquare : BatchOptions::kLegacy;
-      known = true;
-    }
-    if (name == "--baud") {
+    case Opt::kBaud: {
       const std::optional<int> baud = BaudNamed(value);
-      if (!baud) return o.error = "--baud takes " + BaudRange() + " bits a second, not '" + value + "'", o;
+      if (!baud) return "--baud takes " + BaudRange() + " bits a second, not '" + value + "'";
       o.baud = *baud;
-      known = true;
+      return "";
     }
-    if (!known) return o.error = "unknown option '" + a + "'", o;
-    if (TakesValue(name) && value.empty()) return o.error = name + " needs a value", o;
+    case Opt::kNoSauceHints: o.noSauceHints = true; return "";
+    case Opt::kLossy: o.lossy = true; return "";
+    case Opt::kNoSauce: o.noSauce = true; return "";
+    case Opt::kUtf8: o.utf8 = true; return "";
+    case Opt::kColor:
+      if (value != "always" && value != "never" && value != "auto")
+        return "--color takes always, never or auto, not '" + value + "'";
+      o.colour = value == "always"  ? BatchOptions::kAlways
+                 : value == "never" ? BatchOptions::kNever
+                                    : BatchOptions::kAuto;
+      o.colourGiven = true;
+      return "";
+    case Opt::kOutput: o.output = value; return "";
+    case Opt::kDirectory: o.directory = value; return "";
+    case Opt::kKeepExt: o.keepExt = true; return "";
+    case Opt::kForce: o.force = true; return "";
+    case Opt::kJson: o.json = true; return "";
+    case Opt::kJsonLines: o.jsonLines = true; return "";
+    case Opt::kHeader: o.header = true; return "";
+    case Opt::kBytes: o.bytes = true; return "";
+    case Opt::kDryRun: o.dryRun = true; return "";
+    case Opt::kLayout:
+      if (value != "view" && value != "terminal") return "unknown layout '" + value + "' (terminal, view)";
+      o.viewLayout = value == "view";
+      return "";
+    case Opt::kFont: o.font = value; return "";
+    case Opt::kLetterSpacing:
+      if (value != "8" && value != "9") return "unknown letter spacing '" + value + "' (8, 9)";
+      o.letterSpacing = value[0] - '0';
+      return "";
+    case Opt::kAspect:
+      if (value != "square" && value != "legacy") return "unknown aspect '" + value + "' (square, legacy)";
+      o.aspect = value == "square" ? BatchOptions::kSquare : BatchOptions::kLegacy;
+      return "";
+    case Opt::kScale: {
+      const std::optional<int> scale = NumberIn(value, 1, 8);
+      if (!scale) return "unknown scale '" + value + "' (1 to 8)";
+      o.scale = *scale;
+      return "";
+    }
+    case Opt::kThumbnail: {
+      const std::optional<int> width = NumberIn(value, 1, kMostThumbnail);
+      if (!width) return "unknown thumbnail width '" + value + "' (1 to 4096 pixels)";
+      o.thumbnail = *width;
+      return "";
+    }
+    case Opt::kPages: o.pages = true; return "";
+    case Opt::kJobs: {
+      const std::optional<int> jobs = NumberIn(value, 1, kMostJobs);
+      if (!jobs) return g.name + " takes a number of processes from 1 to " + std::to_string(kMostJobs);
+      o.jobs = *jobs;
+      return "";
+    }
   }
+  return "";
+}
+
+// Names that are standard output wherever it goes.
+bool AlwaysStandardOutput(const std::string& path) {
+  return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+}  // namespace
+
+bool WantsBatch(const std::vector<std::string>& args) {
+  const std::vector<GivenOption> given = ReadCommandLine(args);
+  return std::any_of(given.begin(), given.end(), [](const GivenOption& g) { return ModeOf(g.id).has_value(); });
+}
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args,
+                               const std::function<bool(const std::string&)>& isStandardOutput) {
+  BatchOptions o;
+  bool sauceSet = false;
+  for (const GivenOption& g : ReadCommandLine(args))
+    if (std::string error = Take(o, g, sauceSet); !error.empty()) return o.error = std::move(error), o;
+  if (!o.output.empty() && o.output != "-" &&
+      (AlwaysStandardOutput(o.output) || (isStandardOutput && isStandardOutput(o.output))))
+    o.output = "-";
+  // As cat does.
+  if (o.mode == BatchOptions::kCat && o.files.empty()) o.files.push_back("-");
   if (!o.help) o.error = Check(o);
   return o;
 }

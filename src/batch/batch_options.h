@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +20,18 @@ struct BatchOptions {
   Mode mode = kNone;
   Fix fix = kAddEof;
   bool help = false;
-  bool json = false;
+  bool json = false;       // --json: --info as JSON, one array over several files
+  bool jsonLines = false;  // --json-lines: --info as a JSON object a line
+  bool header = false;     // --header: --info's tab-separated lines under a line of column names
+  bool bytes = false;      // --bytes: --info's sizes without thousands separators
   bool dryRun = false;
   bool force = false;
   bool keepExt = false;  // --keep-ext: -d names outputs after the whole input name
   bool mono = false;
+  enum Colour { kAlways, kNever, kAuto };
+  Colour colour = kAlways;  // --color: --cat's colours, or (never) its plain text
+  bool colourGiven = false;
+  bool utf8 = false;                       // --utf8: --ascii's text in UTF-8 instead of code page 437
   BlinkMode blink = BlinkMode::kTerminal;  // --blink, for --cat and the pictures
   bool blinkGiven = false;                 // --blink was given: it wins over a file's iCE flag
   std::optional<Dialect> from;             // --from: the dialect every FILE is read in
@@ -55,6 +63,9 @@ inline constexpr int kMostThumbnail = 4096;
 // Whether the arguments ask for a batch mode, so the full screen is not started.
 bool WantsBatch(const std::vector<std::string>& args);
 
-BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+// `isStandardOutput` tells whether a path given to -o is standard output (beside /dev/stdout,
+// /dev/fd/1 and /proc/self/fd/1, which always are); such an output is taken as "-o -".
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args,
+                               const std::function<bool(const std::string&)>& isStandardOutput = {});
 
 }  // namespace tavix

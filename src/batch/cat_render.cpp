@@ -31,7 +31,7 @@ constexpr std::uint8_t kUnknown = 0xFF;
 // The UTF-8 of every glyph, and the SGR sequence of every change from one attribute (or
 // none, at a line's start) to another, made the first time it is needed.
 struct CatRenderer::Tables {
-  explicit Tables(BlinkMode mode) : blink(mode) {
+  Tables(BlinkMode mode, bool noSgr) : blink(mode) {
     for (int code = 0; code < 256; ++code) {
       const std::string_view utf8 = Cp437ToUtf8(static_cast<std::uint8_t>(code));
       std::memcpy(glyphs[code].data, utf8.data(), utf8.size());
@@ -39,7 +39,7 @@ struct CatRenderer::Tables {
       std::memcpy(&glyphWords[code], glyphs[code].data, 4);
       glyphSizes[code] = glyphs[code].size;
     }
-    for (Bytes& b : sgr) b.size = kUnknown;
+    for (Bytes& b : sgr) b.size = noSgr ? 0 : kUnknown;  // plain text changes no colour
   }
 
   // Nothing from an attribute to one of the same look.
@@ -92,11 +92,15 @@ struct CatRenderer::Cells {
   int last = -1;
 };
 
-CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroDate today)
-    : colourMode_(colourMode), today_(today), own_(std::make_unique<Tables>(blink)), tables_(own_.get()) {}
+CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroDate today, bool plain)
+    : colourMode_(colourMode),
+      plain_(plain),
+      today_(today),
+      own_(std::make_unique<Tables>(blink, plain)),
+      tables_(own_.get()) {}
 
 void CatRenderer::UseIce(bool ice) {
-  if (ice && !ice_) ice_ = std::make_unique<Tables>(BlinkMode::kIce);
+  if (ice && !ice_) ice_ = std::make_unique<Tables>(BlinkMode::kIce, plain_);
   tables_ = ice ? ice_.get() : own_.get();
 }
 
@@ -121,7 +125,7 @@ char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
     std::memcpy(out, &tables_->glyphWords[ch], 4);
     out += tables_->glyphSizes[ch];
   }
-  if (last >= 0) {
+  if (last >= 0 && !plain_) {
     std::memcpy(out, "\x1b[0m", 4);
     out += 4;
   }
@@ -186,7 +190,7 @@ char* CatRenderer::Draw(std::string_view text, char* out, bool macrosDone) {
   }
   if (drawing && segment < size) Segment(cells, text.substr(segment), colour_);
   char* at = cells.out;
-  if (cells.col > 1) {
+  if (cells.col > 1 && !plain_) {
     std::memcpy(at, "\x1b[0m", 4);
     at += 4;
   }

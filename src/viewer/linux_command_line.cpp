@@ -1,6 +1,7 @@
 #include "viewer/linux_command_line.h"
 
 #include "document/build_up.h"
+#include "document/command_options.h"
 #include "viewer/command_tail.h"
 
 namespace tavix {
@@ -48,60 +49,45 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
   std::string spec;
   bool haveSpec = false;
   std::string option;
-  bool optionsDone = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      if (a == "--blink" || a.rfind("--blink=", 0) == 0) {
-        const std::string mode = a == "--blink" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(8);
-        if (const std::optional<BlinkMode> blink = BlinkModeNamed(mode)) {
+  const auto refuse = [&](std::string error) {
+    cl.action = LinuxCommandLine::kUsageError;
+    cl.error = std::move(error);
+    return cl;
+  };
+  for (const GivenOption& g : ReadCommandLine(args)) {
+    const std::string& value = g.value;
+    switch (g.id) {
+      case Opt::kOperand: break;
+      case Opt::kError: return refuse(g.value);
+      case Opt::kHelp: cl.action = LinuxCommandLine::kHelp; continue;
+      case Opt::kVersion:
+        if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
+        continue;
+      case Opt::kMono: option = "/M"; continue;
+      case Opt::kNoMouse: cl.noMouse = true; continue;
+      case Opt::kNoSauceHints: cl.sauceHints = false; continue;
+      case Opt::kBlink:
+        if (const std::optional<BlinkMode> blink = BlinkModeNamed(value)) {
           cl.blink = *blink;
           cl.blinkGiven = true;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown blink mode '" + mode + "' (terminal, soft, ice)";
-        return cl;
-      }
-      if (a == "--from" || a.rfind("--from=", 0) == 0) {
-        const std::string name = a == "--from" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
-        if (const DialectInfo* d = DialectNamed(name)) {
+        return refuse("unknown blink mode '" + Shown(value) + "' (terminal, soft, ice)");
+      case Opt::kFrom:
+        if (const DialectInfo* d = DialectNamed(value)) {
           cl.from = d->dialect;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown dialect '" + Shown(name) + "' (" + DialectNames() + ")";
-        return cl;
-      }
-      if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
-        const std::string value = a == "--baud" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
+        return refuse("unknown dialect '" + Shown(value) + "' (" + DialectNames() + ")");
+      case Opt::kBaud:
         if (const std::optional<int> baud = BaudNamed(value)) {
           cl.baud = *baud;
           continue;
         }
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'";
-        return cl;
-      }
-      if (a == "--")
-        optionsDone = true;
-      else if (a == "-h" || a == "--help")
-        cl.action = LinuxCommandLine::kHelp;
-      else if (a == "--version") {
-        if (cl.action == LinuxCommandLine::kRun) cl.action = LinuxCommandLine::kVersion;
-      } else if (a == "--no-mouse")
-        cl.noMouse = true;
-      else if (a == "--no-sauce-hints")
-        cl.sauceHints = false;
-      else if (a == "-m" || a == "--mono")
-        option = "/M";
-      else {
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "unknown option '" + a + "' (try --help)";
-        return cl;
-      }
-      continue;
+        return refuse("--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'");
+      default: return refuse(g.name + " needs a mode");  // one of the modes' own
     }
+    const std::string& a = value;
     if (a.size() > 1 && a[0] == '/' && !pathExists(a)) {
       if (option.empty()) option = a;  // the DOS switch, /M
       continue;
@@ -111,11 +97,7 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
     if (spelling) {
       const std::string typed = ReadCommandTail(path).fileSpec;
       const std::optional<std::string> dos = spelling(a, typed);
-      if (!dos) {
-        cl.action = LinuxCommandLine::kUsageError;
-        cl.error = "no DOS name reaches '" + Shown(a) + "' without reaching another file";
-        return cl;
-      }
+      if (!dos) return refuse("no DOS name reaches '" + Shown(a) + "' without reaching another file");
       if (*dos != typed) path = *dos;
     }
     if (haveSpec) {
@@ -134,9 +116,11 @@ std::string UsageText() {
   return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [--baud=N]\n"
          "             [--no-sauce-hints] [FILESPEC | FILE...] [/M]\n"
          "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] FILE [-o OUT]\n"
+         "       tavix --ascii|--to=text --utf8 FILE [-o OUT]\n"
          "       tavix --ansi|--ascii|--to=DIALECT FILE... -d DIR [--keep-ext] [--force]\n"
-         "       tavix --cat [-m] [--blink=MODE] [--layout=view|--baud=N] FILE...\n"
-         "       tavix --info [--json] FILE...\n"
+         "       tavix --cat [-m] [--color=WHEN] [--blink=MODE] [--layout=view|--baud=N]\n"
+         "             [FILE...]\n"
+         "       tavix --info [--json|--json-lines|--header] [--bytes] FILE...\n"
          "       tavix --fix ACTION [--dry-run] FILE...\n"
          "       tavix --sauce-set FIELD=VALUE... [--dry-run] FILE...\n"
          "       tavix --png|--html [--font FONT] [-m] [--blink=MODE] [SAUCE] FILE\n"
@@ -162,6 +146,8 @@ std::string UsageText() {
          "text: not drawn, and kept by every export. Where standard output is no\n"
          "terminal, FILE is written as --cat writes it; where standard input is no\n"
          "terminal, it is viewed for no FILESPEC or for -, the keys read from /dev/tty.\n"
+         "Short options may be bundled and given their values attached (-oOUT), long\n"
+         "ones as --OPTION=VALUE and abbreviated where that is unambiguous; -- ends them.\n"
          "\n"
          "  -m, --mono, /M   show document text in mono\n"
          "  --no-mouse       do not use the mouse\n"
@@ -182,7 +168,7 @@ std::string UsageText() {
          "  --version        show the version and exit\n"
          "\n"
          "Without the full screen (files of any size, in one pass; each FILE a Linux path\n"
-         "opened as given, - standard input, and -o - standard output):\n"
+         "opened as given, - standard input, and -o - or -o /dev/stdout standard output):\n"
          "  --ansi, --ascii  write each FILE as the A (ANSI) or T (ASCII) command does:\n"
          "                   colour codes as ANSI colours or removed, CR LF line ends;\n"
          "                   to standard output, to OUT (-o, --output), or into DIR\n"
@@ -192,6 +178,8 @@ std::string UsageText() {
          "                   file of another dialect is written as with --to ansi or\n"
          "                   --to text (text without --lossy: it is the characters\n"
          "                   alone)\n"
+         "  --utf8           with --ascii (--to text): the text in UTF-8 instead of code\n"
+         "                   page 437, as iconv -f CP437 turns it, without a SAUCE record\n"
          "  --to DIALECT     write each FILE's canvas, as --cat draws it, in DIALECT:\n"
          "                   pcboard, ansi, avatar, wildcat, telegard, pipe, ctrla, bin,\n"
          "                   xbin or text; exact (read back, the same cells), a code\n"
@@ -210,11 +198,15 @@ std::string UsageText() {
          "  -f, --force      replace an existing output file (only once the new one is\n"
          "                   complete, and never a file the run reads or has written);\n"
          "                   without it an existing file is never touched\n"
-         "  --cat            draw each FILE as a caller's terminal shows it (macros\n"
-         "                   replaced, colours, all its columns, long lines wrapped) as\n"
-         "                   UTF-8 with ANSI colours; -m draws in mono; only the first\n"
-         "                   1 MiB of a line is drawn; with --baud N at the pace a modem\n"
-         "                   of N bits a second brought the FILE's bytes\n"
+         "  --cat            draw each FILE (standard input without one) as a caller's\n"
+         "                   terminal shows it (macros replaced, colours, all its\n"
+         "                   columns, long lines wrapped) as UTF-8 with ANSI colours;\n"
+         "                   -m draws in mono; only the first 1 MiB of a line is drawn;\n"
+         "                   with --baud N at the pace a modem of N bits a second\n"
+         "                   brought the FILE's bytes\n"
+         "  --color=WHEN     with --cat: always (the default: --cat FILE | less -R shows\n"
+         "                   them), never (the characters alone, no escape sequence)\n"
+         "                   or auto (colours only when standard output is a terminal)\n"
          "  --layout=view    with --cat, --png, --gif, --html: PCBoard lines as the view\n"
          "                   lays them out, 79 columns and the overflow mark\n"
          "  --info           the file information panel's values, one line per FILE:\n"
@@ -224,9 +216,15 @@ std::string UsageText() {
          "                   why, then the rest of a SAUCE record (date, type, width,\n"
          "                   lines, flags, font, comments) and what is wrong with it\n"
          "                   (tab-separated, 22 fields)\n"
-         "  --json           with --info: one JSON object per line instead, valid UTF-8;\n"
-         "                   a byte of a name that is not UTF-8 is written \\udcXX (XX the\n"
-         "                   byte), so the name's exact bytes can be read back\n"
+         "  --header         with --info: a first line of the 22 columns' names\n"
+         "  --bytes          with --info: sizes without thousands separators\n"
+         "  --json           with --info: JSON instead, valid UTF-8: an object, or one\n"
+         "                   array of them over several FILEs; dates in ISO 8601\n"
+         "                   (2027-01-02T21:59:00, a SAUCE record's 1994-03-17, null for\n"
+         "                   none); a byte of a name that is not UTF-8 is written \\udcXX\n"
+         "                   (XX the byte), so the name's exact bytes can be read back\n"
+         "  --json-lines     with --info: as --json, but one object a line, however many\n"
+         "                   FILEs\n"
          "  --fix ACTION     add-eof, remove-eof, insert-crlf or remove-crlf, each done\n"
          "                   only where the panel would offer it for the file's ending;\n"
          "                   a SAUCE record's end-of-file mark is kept; or crlf, every LF\n"

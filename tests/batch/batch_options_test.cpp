@@ -160,7 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"GifPages",
                   {"--gif", "--pages", "a", "-o", "b"},
                   "--pages splits a PNG; a GIF is one picture, at most 65,535 pixels high"},
-        UsageCase{"GalleryOfGifs", {"--gallery", "site", "--gif", "a"}, "only one mode at a time"}),
+        UsageCase{"GalleryOfGifs", {"--gallery", "site", "--gif", "a"}, "only one mode at a time"},
+        UsageCase{"AmbiguousMode", {"--a", "a"}, "ambiguous option '--a' (--ansi, --ascii, --aspect)"},
+        UsageCase{"VersionInAMode", {"--info", "--version", "a"}, "--version goes without a mode"},
+        UsageCase{"UnknownColour",
+                  {"--cat", "--color=sometimes", "a"},
+                  "--color takes always, never or auto, not 'sometimes'"},
+        UsageCase{"ColourWithoutCat", {"--ansi", "--color=never", "a"}, "--color goes with --cat"},
+        UsageCase{"Utf8WithAnsi",
+                  {"--ansi", "--utf8", "a"},
+                  "--utf8 goes with --ascii or --to text (--cat writes UTF-8 already)"},
+        UsageCase{"Utf8WithCat",
+                  {"--cat", "--utf8", "a"},
+                  "--utf8 goes with --ascii or --to text (--cat writes UTF-8 already)"},
+        UsageCase{"JsonLinesWithoutInfo", {"--cat", "--json-lines", "a"}, "--json-lines goes with --info"},
+        UsageCase{
+            "BothJsonForms", {"--info", "--json", "--json-lines", "a"}, "--json and --json-lines exclude each other"},
+        UsageCase{"HeaderWithoutInfo", {"--cat", "--header", "a"}, "--header goes with --info"},
+        UsageCase{"HeaderOverJson",
+                  {"--info", "--json-lines", "--header", "a"},
+                  "--header heads the tab-separated lines, not JSON"},
+        UsageCase{"BytesWithoutInfo", {"--ascii", "--bytes", "a"}, "--bytes goes with --info"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
@@ -172,6 +192,64 @@ TEST(BatchOptions, DashIsAStandardStream) {
     EXPECT_EQ(o.files.back(), "-");
   }
   EXPECT_EQ(ParseBatchOptions({"--ansi", "-o", "-", "-"}).output, "-");
+}
+
+// Modes are found in any form getopt takes, and not in an option's value or after "--".
+TEST(BatchOptions, ModesAreFoundInEveryForm) {
+  EXPECT_TRUE(WantsBatch({"--inf", "a"}));
+  EXPECT_TRUE(WantsBatch({"--colour", "a", "--cat"}));  // the error is the batch parser's to say
+  EXPECT_TRUE(WantsBatch({"--to=ansi", "a"}));
+  EXPECT_FALSE(WantsBatch({"-o", "--cat", "a"}));
+  EXPECT_FALSE(WantsBatch({"--from", "--cat", "a"}));
+  const BatchOptions o = ParseBatchOptions({"--asc", "-fdout", "--keep", "a", "b"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, BatchOptions::kAscii);
+  EXPECT_EQ(o.directory, "out");
+  EXPECT_TRUE(o.force);
+  EXPECT_TRUE(o.keepExt);
+}
+
+// As cat does: without a FILE, --cat reads standard input; the other modes want one.
+TEST(BatchOptions, CatWithoutAFileReadsStandardInput) {
+  const BatchOptions o = ParseBatchOptions({"--cat", "-m"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.files, Args{"-"});
+  EXPECT_EQ(ParseBatchOptions({"--info"}).error, "no FILE given");
+}
+
+TEST(BatchOptions, ColourAndUtf8) {
+  EXPECT_EQ(ParseBatchOptions({"--cat", "a"}).colour, BatchOptions::kAlways);
+  EXPECT_EQ(ParseBatchOptions({"--cat", "--color=never", "a"}).colour, BatchOptions::kNever);
+  EXPECT_EQ(ParseBatchOptions({"--cat", "--col", "auto", "a"}).colour, BatchOptions::kAuto);
+  EXPECT_TRUE(ParseBatchOptions({"--ascii", "--utf8", "a"}).utf8);
+  const BatchOptions text = ParseBatchOptions({"--to", "text", "--utf8", "a"});
+  EXPECT_EQ(text.error, "");
+  EXPECT_EQ(text.mode, BatchOptions::kAscii);
+}
+
+// A path that is standard output is "-o -": these names always, another where the caller says so.
+TEST(BatchOptions, AnOutputThatIsStandardOutput) {
+  for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const BatchOptions o = ParseBatchOptions({"--cat", "a", "-o", path});
+    EXPECT_EQ(o.error, "") << path;
+    EXPECT_EQ(o.output, "-") << path;
+  }
+  const auto isOut = [](const std::string& path) { return path == "/dev/pts/7"; };
+  EXPECT_EQ(ParseBatchOptions({"--ansi", "a", "-o", "/dev/pts/7"}, isOut).output, "-");
+  EXPECT_EQ(ParseBatchOptions({"--ansi", "a", "-o", "/dev/pts/8"}, isOut).output, "/dev/pts/8");
+  EXPECT_EQ(ParseBatchOptions({"--png", "--pages", "a", "-o", "/dev/stdout"}).error,
+            "--pages writes files NAME-1.png, NAME-2.png...: give -o OUT or -d DIR");
+}
+
+TEST(BatchOptions, InfoForms) {
+  BatchOptions o = ParseBatchOptions({"--info", "--header", "--bytes", "a"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.header);
+  EXPECT_TRUE(o.bytes);
+  o = ParseBatchOptions({"--info", "--json-l", "--bytes", "a"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_TRUE(o.jsonLines);
+  EXPECT_FALSE(o.json);
 }
 
 TEST(BatchOptions, PicturesTakeOutputsBlinkAndAFont) {

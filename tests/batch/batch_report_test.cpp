@@ -157,7 +157,7 @@ TEST(BatchInfo, ShowsEveryFieldOfTheRecordAndWhatIsWrongWithIt) {
   ASSERT_TRUE(values.has_value()) << json.out;
   const std::map<std::string, std::string> want = {{"eof", "false"},
                                                    {"sauce.version", "00"},
-                                                   {"sauce.date", "19940317"},
+                                                   {"sauce.date", "1994-03-17"},
                                                    {"sauce.type", "Character/ANSi"},
                                                    {"sauce.data_type", "1"},
                                                    {"sauce.file_type", "1"},

@@ -89,7 +89,7 @@ TEST(BatchStandardInput, InfoJudgesTheStreamsEndingAsAFilesAndCountsItsBytes) {
     const auto values = testing::JsonReader::Object(json.out);
     ASSERT_TRUE(values.has_value()) << json.out;
     EXPECT_EQ(values->at("file"), "-");
-    EXPECT_EQ(values->at("date"), "");
+    EXPECT_EQ(values->at("date"), "null");
     EXPECT_EQ(values->at("size"), std::to_string(s.bytes.size()));
   }
   const auto run = testing::RunFed({"--info", "--json", "-"}, Long("x\r\n" + testing::SauceTail(255, "Far away")));

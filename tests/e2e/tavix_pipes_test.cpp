@@ -23,6 +23,10 @@ TEST(Pipes, DashReadsStandardInputAndDashOWritesStandardOutput) {
       {{"--ascii", "-o", "-", "-"}, "Hi\r\nthere\r\n\r\n"},
       {{"--cat", "-", "-o", "-"}, "\x1b[0;97;44mHi\x1b[0m\n\x1b[0;93;41mthere\x1b[0m\n\n\x1b[0m"},
       {{"--info", "-"}, "-\t\t\t\t20\t\tYes\tYes\t\t\t\tCR LF\tpcboard\t2 @X codes\t\t\t\t\t\t\t\t\n"},
+      // As cat, --cat alone reads standard input; auto colours no pipe, and /dev/stdout is "-".
+      {{"--cat"}, "\x1b[0;97;44mHi\x1b[0m\n\x1b[0;93;41mthere\x1b[0m\n\n\x1b[0m"},
+      {{"--cat", "--color=auto"}, "Hi\nthere\n\n"},
+      {{"--ascii", "-", "-o", "/dev/stdout"}, "Hi\r\nthere\r\n\r\n"},
   };
   for (const Case& c : cases) {
     const auto run = RunPiped(TavixLaunch(dir, c.args), doc);
@@ -33,6 +37,21 @@ TEST(Pipes, DashReadsStandardInputAndDashOWritesStandardOutput) {
   const auto fix = RunPiped(TavixLaunch(dir, {"--fix", "add-eof", "-"}), doc);
   EXPECT_EQ(ExitCode(fix.status), 2);
   EXPECT_EQ(fix.err, "tavix: --fix mends files in place, not standard input (-) (try --help)\n");
+}
+
+// -o /dev/stdout writes wherever standard output goes, a plain file too; --color=auto colours
+// a terminal.
+TEST(Pipes, StandardOutputByNameAndColoursForATerminal) {
+  TempDir dir;
+  dir.Write("doc", "@X1FHi\r\n");
+  const auto run = RunPiped(ShellLaunch(dir, R"("$TAVIX" --ascii doc -o /dev/stdout >out.txt)"));
+  EXPECT_EQ(ExitCode(run.status), 0) << run.err;
+  EXPECT_EQ(Slurp(dir.Path() + "/out.txt"), "Hi\r\n");
+  PtyTerminal t(TavixLaunch(dir, {"--cat", "--color=auto", "doc"}));
+  const std::optional<int> status = t.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_NE(t.Output().find("\x1b[0;97;44mHi"), std::string::npos) << t.Output();
 }
 
 // As with cat: a reader that has gone ends the run by SIGPIPE, silently; where the caller

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavix::testing {
 
@@ -21,6 +22,22 @@ class JsonReader {
     r.Space();
     if (r.at_ != r.text_.size()) return std::nullopt;
     return values;
+  }
+
+  // An array of such objects, as --json writes over several files.
+  static std::optional<std::vector<std::map<std::string, std::string>>> Objects(std::string_view text) {
+    JsonReader r(text);
+    std::vector<std::map<std::string, std::string>> objects;
+    if (!r.Take('[')) return std::nullopt;
+    if (!r.Take(']')) {
+      do {
+        if (!r.ReadObject("", objects.emplace_back())) return std::nullopt;
+      } while (r.Take(','));
+      if (!r.Take(']')) return std::nullopt;
+    }
+    r.Space();
+    if (r.at_ != r.text_.size()) return std::nullopt;
+    return objects;
   }
 
   // One string value alone, quotes included.

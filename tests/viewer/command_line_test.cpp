@@ -89,20 +89,23 @@ TEST(LinuxCommandLine, BlinkModes) {
     std::vector<std::string> args;
     LinuxCommandLine::Action action;
     BlinkMode blink;
-    std::string tail;
+    std::string tail;  // or the error
   } cases[] = {
       {{"a.pcb"}, LinuxCommandLine::kRun, BlinkMode::kTerminal, "a.pcb"},
       {{"--blink=soft", "a.pcb"}, LinuxCommandLine::kRun, BlinkMode::kSoft, "a.pcb"},
       {{"a.pcb", "--blink", "ice"}, LinuxCommandLine::kRun, BlinkMode::kIce, "a.pcb"},
       {{"--blink=terminal"}, LinuxCommandLine::kRun, BlinkMode::kTerminal, ""},
-      {{"--blink=fast", "a.pcb"}, LinuxCommandLine::kUsageError, BlinkMode::kTerminal, ""},
-      {{"a.pcb", "--blink"}, LinuxCommandLine::kUsageError, BlinkMode::kTerminal, ""},
+      {{"--blink=fast", "a.pcb"},
+       LinuxCommandLine::kUsageError,
+       BlinkMode::kTerminal,
+       "unknown blink mode 'fast' (terminal, soft, ice)"},
+      {{"a.pcb", "--blink"}, LinuxCommandLine::kUsageError, BlinkMode::kTerminal, "--blink needs a value"},
   };
   for (const auto& c : cases) {
     const LinuxCommandLine cl = ParseLinuxCommandLine(c.args, none);
     EXPECT_EQ(cl.action, c.action) << ::testing::PrintToString(c.args);
     if (c.action == LinuxCommandLine::kUsageError) {
-      EXPECT_NE(cl.error.find("blink mode"), std::string::npos) << cl.error;
+      EXPECT_EQ(cl.error, c.tail);
       continue;
     }
     EXPECT_EQ(cl.blink, c.blink) << ::testing::PrintToString(c.args);
@@ -132,12 +135,12 @@ TEST(LinuxCommandLineTest, BaudIsTheModemSpeedEveryFileBuildsUpAt) {
   EXPECT_EQ(cl.tail, "a.ans");
   EXPECT_EQ(ParseLinuxCommandLine({"a.ans", "--baud=115200"}, none).baud, 115200);
   EXPECT_EQ(ParseLinuxCommandLine({"a.ans"}, none).baud, 0);
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--baud=299", "a"}, {"--baud", "fast", "a"}, {"a", "--baud"}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--baud=299", "a"}, {"--baud", "fast", "a"}}) {
     cl = ParseLinuxCommandLine(bad, none);
     EXPECT_EQ(cl.action, LinuxCommandLine::kUsageError) << ::testing::PrintToString(bad);
     EXPECT_EQ(cl.error.rfind("--baud takes 300 to 115200 bits a second, not '", 0), 0u) << cl.error;
   }
+  EXPECT_EQ(ParseLinuxCommandLine({"a", "--baud"}, none).error, "--baud needs a value");
 }
 
 TEST(LinuxCommandLineTest, BlinkAndSauceHintsAreTheViewsToo) {

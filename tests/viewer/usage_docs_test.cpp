@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "document/command_options.h"
 #include "support/temp_dir.h"
 #include "viewer/linux_command_line.h"
 
@@ -24,7 +25,7 @@ std::string ManPageText() {
 // Every option the help text shows: "--name" and "-x", as words.
 std::set<std::string> HelpOptions() {
   const std::string help = UsageText();
-  const std::regex option(R"((^|[\s\[|(,])(--?[a-z][a-z-]*))");
+  const std::regex option(R"((^|[\s\[|(,])(--?[a-z][a-z0-9-]*))");  // digits too: --utf8
   std::set<std::string> found;
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
     found.insert((*it)[2].str());
@@ -55,11 +56,13 @@ TEST(UsageDocs, EveryOptionAndValueOfTheHelpIsInTheManPageAndTheCompletion) {
   const std::set<std::string> fixes = {"add-eof", "remove-eof", "insert-crlf", "remove-crlf", "crlf", "sauce"};
   const std::set<std::string> blinks = {"terminal", "soft", "ice"};
   const std::set<std::string> aspects = {"square", "legacy"};
+  const std::set<std::string> colours = {"always", "never", "auto"};
   EXPECT_EQ(CompletionList(completion, "fixes"), fixes);
   EXPECT_EQ(CompletionList(completion, "blinks"), blinks);
   EXPECT_EQ(CompletionList(completion, "aspects"), aspects);
+  EXPECT_EQ(CompletionList(completion, "colors"), colours);
   EXPECT_EQ(CompletionList(completion, "spacings"), (std::set<std::string>{"8", "9"}));
-  for (const std::set<std::string>& values : {fixes, blinks, aspects}) {
+  for (const std::set<std::string>& values : {fixes, blinks, aspects, colours}) {
     for (const std::string& value : values) {
       EXPECT_NE(UsageText().find(value), std::string::npos) << value;
       EXPECT_NE(man.find(value), std::string::npos) << value;
@@ -76,6 +79,16 @@ TEST(UsageDocs, TheManPageIsOfThisVersion) {
       << header;
   EXPECT_TRUE(std::regex_match(fields[1].str(), std::regex(R"(\d{4}-\d{2}-\d{2})"))) << header;
   EXPECT_EQ(fields[2].str(), "tavix " TAVIX_VERSION_TEXT);
+}
+
+// The help shows every option of the table the command line is read by, and no other.
+TEST(UsageDocs, TheHelpShowsTheOptionsTheCommandLineTakes) {
+  std::set<std::string> table;
+  for (const OptionSpec& spec : kOptionTable) {
+    table.insert("--" + std::string(spec.name));
+    if (spec.letter != 0) table.insert(std::string("-") + spec.letter);
+  }
+  EXPECT_EQ(HelpOptions(), table);
 }
 
 TEST(UsageDocs, TheManPageFormatsWithoutWarnings) {
