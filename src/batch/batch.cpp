@@ -1,5 +1,6 @@
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "batch/batch_jobs.h"
 #include "batch/batch_modes.h"
@@ -84,8 +86,8 @@ class FileOutput : public Output {
   int Write(std::string_view bytes) override {
     int count = 0, status = 0;
     s_.files.WriteText(handle_, bytes, count, status);
-    if (status > 0) return status;
-    return status != 0 ? repairerr::kShortWrite : 0;
+    if (status > 0) return E1Of(s_.dos, status);
+    return status != 0 ? E1Of(s_.dos, repairerr::kShortWrite) : 0;
   }
 
   int Finish() override {
@@ -128,6 +130,26 @@ class FileOutput : public Output {
   std::string written_;  // the path being written: a fresh name beside the destination
   int handle_ = 0;
   bool open_ = false, replace_ = false;
+};
+
+// A device or a FIFO named as the output, written into as it stands, as a shell's ">" writes
+// into one: there is nothing to replace, nor to remove should the run fail.
+class DeviceOutput : public Output {
+ public:
+  explicit DeviceOutput(int fd) : fd_(fd) {}
+  ~DeviceOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeviceOutput(const DeviceOutput&) = delete;
+  DeviceOutput& operator=(const DeviceOutput&) = delete;
+  int Write(std::string_view bytes) override { return WriteAll(fd_, bytes) ? 0 : E1OfErrno(errno); }
+  int Finish() override {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 || errno == EINTR ? 0 : E1OfErrno(errno);
+  }
+
+ private:
+  int fd_;
 };
 
 // Counts what passes through to another output.
@@ -245,12 +267,22 @@ int OpenOutput(Session& s, const Where& in, Destination& dest) {
 
 int OpenFileAt(Session& s, const std::string& path, bool replace, Destination& dest) {
   const Where where{path};
+  if (struct stat st; ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    dest.about = path;
+    // A FIFO that no one reads fails at once instead of waiting for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return E1OfErrno(errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    dest.out = std::make_unique<DeviceOutput>(fd);
+    return 0;
+  }
   NoteLeftover(s, where.given);
   auto file = std::make_unique<FileOutput>(s, where);
   dest.about = where.given;
   if (const int error = file->Open(replace)) {
     // A folder that takes no new file is what is in the way.
-    if (std::string folder; error == doserr::kAccessDenied || error == 19 + criterr::kWriteProtect)
+    if (std::string folder; IsFailure(error, EACCES, doserr::kAccessDenied) || IsFailure(error, EPERM, 0) ||
+                            IsFailure(error, EROFS, 19 + criterr::kWriteProtect))
       if (FolderRefuses(where.given, folder) != 0) dest.about = folder;
     return error;
   }
@@ -266,8 +298,7 @@ int FolderRefuses(const std::string& path, std::string& folder) {
   if (folder.size() > 1) folder.pop_back();
   if (folder.empty()) folder = ".";
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return 0;
-  if (errno == EROFS) return 19 + criterr::kWriteProtect;
-  return errno == EACCES || errno == EPERM ? doserr::kAccessDenied : 0;
+  return errno == EROFS || errno == EACCES || errno == EPERM ? E1OfErrno(errno) : 0;
 }
 
 void NoteLeftover(Session& s, const std::string& path) {

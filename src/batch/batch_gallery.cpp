@@ -101,7 +101,8 @@ Failure GalleryRun::Start() {
   const int read = ReadFile(At(kGalleryManifest), text);
   std::optional<GalleryManifest> old;
   if (read == 0) old = ParseManifest(text);
-  if (read != 0 && read != doserr::kFileNotFound && read != doserr::kPathNotFound) return {read, At(kGalleryManifest)};
+  if (read != 0 && !IsFailure(read, ENOENT, doserr::kFileNotFound) && read != doserr::kPathNotFound)
+    return {read, At(kGalleryManifest)};
   if (!old && !s_.options.force) {
     if (read == 0)
       return {batcherr::kNotGallery, At(kGalleryManifest),

@@ -132,7 +132,7 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   run = testing::Run({"--ascii", "in/news", "in/missing", "-d", "out"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tavix: out/news.ASC: File already exists\ntavix: in/missing: File not found\n"
+            "tavix: out/news.ASC: File exists\ntavix: in/missing: No such file or directory\n"
             "tavix: 0 written, 2 failed, 0 skipped\n");
   EXPECT_EQ(Slurp("out/news.ASC"), "old");
 
@@ -155,14 +155,15 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
     const char* err;
   };
   const Case cases[] = {
-      {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File already exists\n"},
-      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Access denied\n"},
-      {{"--ascii", "doc", "-o", "device"}, "tavix: device: File already exists\n"},
-      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: device: Access denied\n"},
-      {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: File already exists\n"},
-      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: Access denied\n"},
-      {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: Path not found\n"},
-      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: no/such/dir: Path not found\n"},
+      {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File exists\n"},
+      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Permission denied\n"},
+      {{"--ascii", "doc", "-o", "device"}, "tavix: device: File exists\n"},
+      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: device: Permission denied\n"},
+      // A FIFO is written into as it stands; without a reader it fails at once.
+      {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: No such device or address\n"},
+      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: No such device or address\n"},
+      {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: No such file or directory\n"},
+      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: no/such/dir: No such file or directory\n"},
       {{"--ascii", "doc", "-d", "doc"}, "tavix: doc: Not a directory\n"},
       {{"--ascii", "socket", "-o", "out"}, "tavix: socket: Not a regular file\n"},
       {{"--ascii", ".", "-o", "out"}, "tavix: .: Is a directory\n"},
@@ -188,7 +189,7 @@ TEST(BatchConvert, AMissingFolderIsNamedOnce) {
   for (const char* mode : {"--ansi", "--ascii"}) {
     const auto run = testing::Run({mode, "a", "b", "gone", "-d", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: out: Path not found\n");
+    EXPECT_EQ(run.err, "tavix: out: No such file or directory\n");
     EXPECT_EQ(run.out, "");
   }
 }
@@ -203,7 +204,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("tavix: ") + dest + ": Device fault\n");
+    EXPECT_EQ(run.err, std::string("tavix: ") + dest + ": Input/output error\n");
   }
   EXPECT_FALSE(std::filesystem::exists("new"));
   EXPECT_EQ(Slurp("kept"), "old");

@@ -106,7 +106,7 @@ TEST(BatchGallery, IsAStaticSiteOfEveryFileThatCouldBePictured) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tavix: art/EMPTY: Empty file: a picture needs one line at least\n"
-            "tavix: art/missing: File not found\n"
+            "tavix: art/missing: No such file or directory\n"
             "tavix: 9 written, 2 failed, 0 skipped\n");
   // Sorted by name, case aside; each shown printable and escaped.
   EXPECT_EQ(CardNames("site"), (std::vector<std::string>{".hidden", "a b#1%.ans", "A.PCB", "A.PCB", "a.pcb", "TALL",

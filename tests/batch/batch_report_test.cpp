@@ -90,7 +90,7 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   std::filesystem::last_write_time("plain file", std::filesystem::file_time_type::clock::now());
   auto run = testing::Run({"--info", "sauced.pcb", "plain file", "gone"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: gone: File not found\ntavix: 2 written, 1 failed, 0 skipped\n");
+  EXPECT_EQ(run.err, "tavix: gone: No such file or directory\ntavix: 2 written, 1 failed, 0 skipped\n");
   const std::size_t cut = run.out.find('\n');
   const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
   EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");

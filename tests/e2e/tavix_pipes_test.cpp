@@ -80,11 +80,11 @@ TEST(Pipes, ClosedStreamsAreNamed) {
     const char* err;
   };
   const Case cases[] = {
-      {R"("$TAVIX" --cat - <&-)", "tavix: standard input: Bad file number\n"},
-      {R"("$TAVIX" --ascii doc.pcb >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --info doc.pcb -o - >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --help >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --version >&-)", "tavix: standard output: Bad file number\n"},
+      {R"("$TAVIX" --cat - <&-)", "tavix: standard input: Bad file descriptor\n"},
+      {R"("$TAVIX" --ascii doc.pcb >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --info doc.pcb -o - >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --help >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --version >&-)", "tavix: standard output: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     const auto run = RunPiped(ShellLaunch(dir, std::string(c.command) + " 2>err; echo $? >status"));
