@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "console/console.h"
+#include "document/macro_file.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
 #include "terminal/terminal_backend.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     case LinuxCommandLine::kRun: break;
   }
 
+  MacroValues macroValues;
+  if (const std::string error = UserMacroValues(cl.macroValues, macroValues); !error.empty()) {
+    std::fprintf(stderr, "tavix: %s\n", PrintableText(error).c_str());
+    return 2;
+  }
+
   TerminalOptions options;
   options.mouse = !cl.noMouse;
   options.blink = cl.blink;
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     program.State().baud = cl.baud;
     program.State().fileIce = !cl.blinkGiven;
     program.State().sauceHints = cl.sauceHints;
+    program.SetMacroValues(macroValues);
     const ProgramEnd end = program.Run(cl.tail);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
     if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());

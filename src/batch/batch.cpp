@@ -17,6 +17,8 @@
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "dialects/encoder.h"
+#include "document/line_canvas.h"
+#include "document/macro_file.h"
 #include "dos/host_paths.h"
 #include "dos/posix_dos.h"
 #include "dos/temp_name.h"
@@ -45,6 +47,18 @@ std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode, boo
 }
 
 namespace batch {
+
+Session::Session(Dos& d, const BatchOptions& o, const BatchStreams& s)
+    : dos(d), files(d), options(o), streams(s), out(s.out, 'o'), err(s.err, 'e') {
+  const bool conversion =
+      o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || o.mode == BatchOptions::kTo;
+  macros.mode = conversion ? o.macros : MacroMode::kExpand;
+  macros.today = s.today;
+  macros.given = o.macroValues;
+  // An ANSI file's reader is a terminal, which clears where the board would clear its screen.
+  macros.clearScreen = o.mode == BatchOptions::kAnsi;
+}
+
 namespace {
 
 bool Holds(const std::vector<FileKey>& keys, const struct stat& st) {
@@ -213,6 +227,50 @@ class ConvertSink {
   char* flushAt_ = nullptr;
 };
 
+// Lines whose macros are replaced or removed before they are converted: each held whole until
+// it ends, as the view holds a line, since a macro's first occurrence may lie anywhere in it.
+class MacroLineSink {
+ public:
+  MacroLineSink(Buffered& out, int mode, const MacroRules& macros) : out_(out), converter_(mode), macros_(macros) {}
+  void LineData(std::string_view piece) { line_.append(piece); }
+  void LineEnd() {
+    SubstituteMacros(line_, states_, macros_);
+    std::string_view rest = line_;
+    do {
+      // Each piece within the room a block of the buffer has for it, with the line's end.
+      const std::string_view piece = rest.substr(0, kBlock);
+      rest.remove_prefix(piece.size());
+      char* at = converter_.Feed(out_.Reserve(LineConverter::Room(piece.size()) + 2), piece);
+      if (rest.empty()) {
+        at = converter_.EndLine(at);
+        *at++ = '\r';
+        *at++ = '\n';
+      }
+      out_.Commit(at);
+    } while (!rest.empty());
+    line_.clear();
+  }
+
+ private:
+  Buffered& out_;
+  LineConverter converter_;
+  const MacroRules& macros_;
+  MacroStates states_;
+  std::string line_;
+};
+
+// The blocks `read` gives, through `stream` into `buffered`.
+template <typename Stream>
+int FeedAll(Buffered& buffered, Stream& stream, const std::function<int(const BlockFeed&)>& read) {
+  const int error = read([&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return buffered.failure == 0;
+  });
+  if (error != 0) return error;
+  stream.Finish();
+  return 0;
+}
+
 // "[done/total] name" on one line of a terminal, rewritten as the run goes.
 class Progress {
  public:
@@ -235,17 +293,18 @@ class Progress {
 
 }  // namespace
 
-int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read) {
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read, const MacroRules& macros) {
   Buffered buffered(out);
-  ConvertSink sink(buffered, mode);
-  LineStream<ConvertSink, true> stream(sink);
-  int error = read([&](std::string_view bytes) {
-    stream.Feed(bytes);
-    return buffered.failure == 0;
-  });
-  if (error != 0) return error;
-  stream.Finish();
-  sink.Done();
+  if (macros.mode == MacroMode::kKeep) {
+    ConvertSink sink(buffered, mode);
+    LineStream<ConvertSink, true> stream(sink);
+    if (const int error = FeedAll(buffered, stream, read)) return error;
+    sink.Done();
+  } else {
+    MacroLineSink sink(buffered, mode, macros);
+    LineStream<MacroLineSink> stream(sink);
+    if (const int error = FeedAll(buffered, stream, read)) return error;
+  }
   buffered.Flush();
   return buffered.failure;
 }
@@ -311,7 +370,8 @@ void NoteLeftover(Session& s, const std::string& path) {
         ": left by an interrupted run of tavix, or one still writing it; remove it\n");
 }
 
-Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most) {
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most,
+                    const MacroRules* macros) {
   if ((whole = doc.CanvasOf()) != nullptr) return {};
   whole = &canvas;
   const bool view = s.options.viewLayout;
@@ -324,7 +384,7 @@ Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canva
     std::memcpy(canvas.Row(at).data(), cells.data(), cells.size());
     return at < most;
   };
-  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row);
+  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row, macros);
   if (full) return {batcherr::kNotDrawn, "", std::string(Canvas::kTooManyRows)};
   return failed;
 }
@@ -351,7 +411,8 @@ std::string LossWords(const Loss& loss) {
 
 // A canvas written in a dialect: what it cannot hold said first, in one line, and written as
 // the nearest form only with --lossy; a SAUCE record for the output's type after it.
-Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canvas& canvas, Dialect dialect) {
+Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canvas& canvas, Dialect dialect,
+                    std::vector<CellPlace> kept) {
   const BatchOptions& o = s.options;
   const std::string about = in.IsStandard() ? std::string(kStandardInput) : in.given;
   std::optional<Loss> loss = FirstLoss(dialect, canvas);
@@ -370,10 +431,11 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
   Buffered buffered(*dest.out);
   std::uint64_t text = 0;
-  const EncodeReport report = EncodeTo(dialect, canvas, EncodeOptions{o.lossy}, [&](std::string_view piece) {
-    text += piece.size();
-    buffered.Append(piece);
-  });
+  const EncodeReport report =
+      EncodeTo(dialect, canvas, EncodeOptions{o.lossy, std::move(kept)}, [&](std::string_view piece) {
+        text += piece.size();
+        buffered.Append(piece);
+      });
   if (report.viewOverflowRow)
     s.err.Write("tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
                 " reaches column 80, where the view shows its overflow mark\n");
@@ -381,6 +443,25 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   buffered.Flush();
   if (buffered.failure != 0) return {buffered.failure, dest.about};
   if (const int error = dest.out->Finish()) return {error, dest.about};
+  return {};
+}
+
+// Where the macros of a PCBoard file stand on its canvas drawn with them kept (`kept`), so
+// that PCBoard's writer keeps them macros: found against its canvas drawn again with them marked.
+Failure MacroPlaces(Session& s, Input& input, const Document& doc, const Canvas& kept, std::vector<CellPlace>& places) {
+  MacroRules marking = s.macros;
+  marking.mode = MacroMode::kMark;
+  Document again;
+  const Document* marked = &doc;
+  if (doc.CanvasOf() != nullptr) {
+    if (Failure failed = ReadDocument(s, input, again, true, kDialectScan, &marking); failed.error != 0) return failed;
+    marked = &again;
+  }
+  Canvas drawn;
+  const Canvas* canvas = nullptr;
+  if (Failure failed = WholeCanvas(s, input, *marked, drawn, canvas, Canvas::kMaxRows, &marking); failed.error != 0)
+    return failed;
+  places = MacroCells(kept, *canvas);
   return {};
 }
 
@@ -409,7 +490,11 @@ Failure ConvertFile(Session& s, const Where& in) {
       CharactersAlone(drawn);
       canvas = &drawn;
     }
-    return WriteCanvas(s, in, doc, *canvas, to);
+    std::vector<CellPlace> kept;
+    if (to == Dialect::kPcboard && doc.DialectOf() == Dialect::kPcboard && s.macros.mode == MacroMode::kKeep &&
+        HoldsMacro(doc.Content()))
+      if (Failure failed = MacroPlaces(s, input, doc, *canvas, kept); failed.error != 0) return failed;
+    return WriteCanvas(s, in, doc, *canvas, to, std::move(kept));
   }
   // A PCBoard file's lines, as the A and T commands write them, in one streaming pass.
   const int mode = o.mode == BatchOptions::kAnsi ? kExportAnsi : kExportAscii;
@@ -417,7 +502,8 @@ Failure ConvertFile(Session& s, const Where& in) {
   if (const int error = OpenOutput(s, in, dest)) return {error, dest.about};
   int readError = 0;
   CountedOutput counted(*dest.out);
-  int error = ConvertBlocks(counted, mode, [&](const BlockFeed& feed) { return readError = input.ReadText(feed); });
+  int error = ConvertBlocks(
+      counted, mode, [&](const BlockFeed& feed) { return readError = input.ReadText(feed); }, s.macros);
   // The record follows the converted text, saying what the output now is.
   if (error == 0 && !shape.sauce.empty() && !o.noSauce)
     error = dest.out->Write(
@@ -429,6 +515,15 @@ Failure ConvertFile(Session& s, const Where& in) {
 }  // namespace batch
 
 namespace {
+
+// Whether a run shows what macros stand for, and so the values the user gives them: as the
+// view shows them, or in a conversion with --macros=expand.
+bool ShowsMacroValues(const BatchOptions& o) {
+  const bool conversion =
+      o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || o.mode == BatchOptions::kTo;
+  return o.mode != BatchOptions::kInfo && o.mode != BatchOptions::kFix &&
+         (!conversion || o.macros == MacroMode::kExpand);
+}
 
 // Two inputs that -d would write to one output: nothing of the run is written then. The first
 // such pair, or none.
@@ -589,7 +684,7 @@ int WriteStandardOutput(std::string_view text) {
 }
 
 int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
-  const BatchOptions options = ParseBatchOptions(args);
+  BatchOptions options = ParseBatchOptions(args);
   if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
@@ -601,6 +696,11 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
                            " picture is no text for a terminal: give -o OUT or -d DIR\n");
     return 2;
   }
+  if (ShowsMacroValues(options))
+    if (const std::string error = UserMacroValues(options.macroValues, options.macroValues); !error.empty()) {
+      batch::WriteAll(2, "tavix: " + PrintableText(error) + "\n");
+      return 2;
+    }
   batch::InterruptCleanup cleanup;
   PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;

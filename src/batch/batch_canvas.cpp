@@ -32,7 +32,7 @@ class LineRows {
 
 }  // namespace
 
-Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& feed) {
+Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& feed, const MacroRules* macros) {
   std::vector<std::uint8_t> mono;
   // In mono every cell of a colour of its own shows as coded text does.
   const RowFeed monoFeed = [&](std::span<const std::uint8_t> cells) {
@@ -50,7 +50,7 @@ Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& 
   // PCBoard's own lines and plain text go back up nowhere: drawn as they come, in the memory
   // of a few rows, however long the file.
   LineCanvas lines(doc.DialectOf() == Dialect::kText ? Dialect::kText : Dialect::kPcboard, doc.Options(),
-                   s.streams.today, s.options.mono);
+                   macros != nullptr ? *macros : s.macros, s.options.mono);
   LineRows cut(lines, row);
   LineStream stream(cut);
   const int error = input.ReadText([&](std::string_view bytes) {

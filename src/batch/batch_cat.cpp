@@ -13,9 +13,9 @@ constexpr Nanos kPaceStep{1'000'000'000 / 30};
 // When each row of a document's canvas is done at `baud`, from the start of its bytes: once
 // the last of the bytes that drew it has come (to a 30th of a second), and never before the
 // row above. The time of all its bytes last.
-std::vector<Nanos> RowTimes(const Document& doc, MacroDate today, bool mono, int baud) {
+std::vector<Nanos> RowTimes(const Document& doc, const MacroRules& macros, bool mono, int baud) {
   std::vector<Nanos> times;
-  BuildUp up(doc, today, mono);
+  BuildUp up(doc, macros, mono);
   const Nanos end = TimeOf(up.Length(), baud);
   const auto note = [&](Nanos time) {
     const Canvas::Written rows = up.TakeChanged();
@@ -64,7 +64,7 @@ class CatSink {
 }  // namespace
 
 // Soft blink draws blinking cells in their visible phase: a stream does not change.
-CatRun::CatRun(Session& s) : s_(s), renderer_(!s.options.mono, s.options.blink, s.streams.today) {}
+CatRun::CatRun(Session& s) : s_(s), renderer_(!s.options.mono, s.options.blink, s.macros) {}
 
 Failure CatRun::File(const Where& in) {
   Input input(s_, in);
@@ -106,7 +106,7 @@ Failure CatRun::File(const Where& in) {
 
 Failure CatRun::Paced(Input& input, const Document& doc) {
   const BatchStreams& streams = s_.streams;
-  const std::vector<Nanos> times = RowTimes(doc, streams.today, s_.options.mono, s_.options.baud);
+  const std::vector<Nanos> times = RowTimes(doc, s_.macros, s_.options.mono, s_.options.baud);
   // Files come one after the other, as down one line.
   if (!paced_) paced_ = streams.now();
   const Nanos start = *paced_;

@@ -78,6 +78,17 @@ GalleryRun::~GalleryRun() = default;
 
 std::string GalleryRun::At(std::string_view relative) const { return dir_ + "/" + std::string(relative); }
 
+namespace {
+
+// The values given for macros, which change what a picture shows.
+std::string MacroSettings(const BatchOptions& o) {
+  std::string text;
+  for (const auto& [name, value] : o.macroValues) text += " " + name + "=" + std::to_string(value.size()) + ":" + value;
+  return text;
+}
+
+}  // namespace
+
 std::string GalleryRun::Settings() const {
   const BatchOptions& o = s_.options;
   std::string from = o.from ? std::string(InfoOf(*o.from).name) : "";
@@ -85,7 +96,7 @@ std::string GalleryRun::Settings() const {
          " blink=" + std::to_string(static_cast<int>(o.blink)) + (o.blinkGiven ? "!" : "") + " from=" + from +
          " layout=" + (o.viewLayout ? "view" : "terminal") + " letters=" + std::to_string(o.letterSpacing) +
          " aspect=" + std::to_string(static_cast<int>(o.aspect)) + " hints=" + std::to_string(!o.noSauceHints) +
-         " scale=" + std::to_string(o.scale) + " thumbnail=" + std::to_string(o.thumbnail);
+         " scale=" + std::to_string(o.scale) + " thumbnail=" + std::to_string(o.thumbnail) + MacroSettings(o);
 }
 
 Failure GalleryRun::Start() {

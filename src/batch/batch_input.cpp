@@ -233,10 +233,10 @@ int Input::ReadWhole(FileBytes& bytes) {
   return 0;
 }
 
-Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw, std::uint64_t scan) {
+Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw, std::uint64_t scan, const MacroRules* macros) {
   FileBytes bytes;
   if (const int error = input.ReadWhole(bytes)) return {error, ""};
-  Reading reading{s.options.from, s.streams.today};
+  Reading reading{s.options.from, macros != nullptr ? *macros : s.macros};
   reading.drawText = false;
   reading.scan = scan;
   reading.draw = draw;

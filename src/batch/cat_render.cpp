@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,8 +91,8 @@ struct CatRenderer::Cells {
   int last = -1;
 };
 
-CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroDate today)
-    : colourMode_(colourMode), today_(today), own_(std::make_unique<Tables>(blink)), tables_(own_.get()) {}
+CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroRules macros)
+    : colourMode_(colourMode), rules_(std::move(macros)), own_(std::make_unique<Tables>(blink)), tables_(own_.get()) {}
 
 void CatRenderer::UseIce(bool ice) {
   if (ice && !ice_) ice_ = std::make_unique<Tables>(BlinkMode::kIce);
@@ -129,7 +130,7 @@ char* CatRenderer::Line(std::string_view line, char* out) {
   // The viewer replaces macros before it draws; the few lines that hold one are drawn again.
   colour_ = colour;
   replaced_.assign(line);
-  SubstituteMacros(replaced_, macros_, today_);
+  SubstituteMacros(replaced_, macros_, rules_);
   return Draw(replaced_, out, true);
 }
 

@@ -19,7 +19,7 @@ class CatRenderer {
   // The most a drawn line can take, however long the line: 80 cells and their colours.
   static constexpr std::size_t kMaxLineBytes = 2048;
 
-  CatRenderer(bool colourMode, BlinkMode blink, MacroDate today);
+  CatRenderer(bool colourMode, BlinkMode blink, MacroRules macros);
   ~CatRenderer();
   CatRenderer(const CatRenderer&) = delete;
   CatRenderer& operator=(const CatRenderer&) = delete;
@@ -47,7 +47,7 @@ class CatRenderer {
   bool Segment(Cells& cells, std::string_view text, std::uint8_t attr);
 
   bool colourMode_;
-  MacroDate today_;
+  MacroRules rules_;
   MacroStates macros_;  // as the viewer keeps them; a stream shows no status line
   std::uint8_t colour_ = 0x07;
   std::string replaced_;

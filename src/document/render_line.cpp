@@ -16,7 +16,7 @@ std::string IndicatorField(const MacroStates& states) {
 }
 
 int RenderLine(RenderContext& ctx, std::string line, int row) {
-  SubstituteMacros(line, ctx.macros, ctx.today);
+  SubstituteMacros(line, ctx.macros, ctx.values);
   Screen& screen = ctx.con.screen;
   LineLayout layout;
   LayOutLine(line, ctx.colour, ctx.state.colourMode, layout);

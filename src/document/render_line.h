@@ -16,7 +16,7 @@ struct RenderContext {
   CursorText& text;
   Colour& colour;       // the colour state, carried from drawn line to drawn line
   MacroStates& macros;  // the paging states, kept across lines, pages and loads
-  MacroDate today;
+  MacroRules values;    // what the macros show
 };
 
 // Draws one document line on row r from column 1: macros replaced, colour codes turned

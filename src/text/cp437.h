@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavix {
@@ -13,5 +14,8 @@ std::string_view Cp437ToUtf8(std::uint8_t code);
 char32_t Cp437ToUnicode(std::uint8_t code);
 // The character code whose glyph is `cp`, for typed input; none when the code page lacks it.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp);
+// Text typed in UTF-8 (a command line's) in code page 437; none when it is not valid UTF-8 or
+// has a character the code page lacks.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
 
 }  // namespace tavix

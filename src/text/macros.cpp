@@ -10,7 +10,6 @@
 
 #include "text/cp437.h"
 #include "text/two_digit.h"
-#include "text/utf8_text.h"
 
 namespace tavix {
 
@@ -138,6 +137,13 @@ bool IsMacroStart(std::string_view text) {
   return false;
 }
 
+std::optional<MacroMode> MacroModeNamed(std::string_view name) {
+  if (name == "keep") return MacroMode::kKeep;
+  if (name == "expand") return MacroMode::kExpand;
+  if (name == "strip") return MacroMode::kStrip;
+  return std::nullopt;
+}
+
 std::string TakeMacroValue(std::string_view setting, MacroValues& values) {
   const std::size_t eq = setting.find('=');
   if (eq == std::string_view::npos) return "not NAME=VALUE: '" + std::string(setting) + "'";
@@ -146,23 +152,20 @@ std::string TakeMacroValue(std::string_view setting, MacroValues& values) {
   if (macro == nullptr) return "unknown macro '" + std::string(name) + "' (" + std::string(kValueNames) + ")";
   const std::string shown(macro->text.substr(1, macro->text.size() - 2));
   if (!macro->shows) return shown + " shows nothing, so it takes no value (" + std::string(kValueNames) + " do)";
-  std::string cp437;
-  for (std::size_t at = 0; at < value.size();) {
-    const Utf8Step step = NextUtf8(value.substr(at));
-    const std::optional<std::uint8_t> code = step.valid ? Cp437FromUnicode(step.value) : std::nullopt;
-    if (!code) return shown + ": a character code page 437 does not have";
-    if (*code == '@') return shown + ": no '@' in a value (it would begin a code or a macro)";
+  std::optional<std::string> cp437 = Cp437FromUtf8(value);
+  if (!cp437) return shown + ": a character code page 437 does not have";
+  for (const char c : *cp437) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code == '@') return shown + ": no '@' in a value (it would begin a code or a macro)";
     // What a caller's terminal acts on instead of showing: BEL, BS, HT, LF, CR, the end-of-file
-    // mark and ESC, whose glyphs are these.
-    if (std::memchr("\x07\x08\x09\x0a\x0d\x1a\x1b", *code, 7) != nullptr)
-      return shown + ": '" + std::string(value.substr(at, step.length)) + "' is code " + HexCode(*code) +
+    // mark and ESC, whose glyphs these are.
+    if (std::memchr("\x07\x08\x09\x0a\x0d\x1a\x1b", code, 7) != nullptr)
+      return shown + ": '" + std::string(Cp437ToUtf8(code)) + "' is code " + HexCode(code) +
              ", which a caller's terminal acts on";
-    cp437 += static_cast<char>(*code);
-    at += step.length;
   }
-  if (cp437.size() > kMostMacroValue)
+  if (cp437->size() > kMostMacroValue)
     return shown + ": at most " + std::to_string(kMostMacroValue) + " characters, what a line of the view shows";
-  values[std::string(macro->text)] = std::move(cp437);
+  values[std::string(macro->text)] = std::move(*cp437);
   return "";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ using MacroValues = std::map<std::string, std::string, std::less<>>;
 struct MacroRules {
   MacroRules() = default;
   MacroRules(MacroDate date) : today(date) {}  // the view's: every macro shows its own value
+  // Macros left as they stand, as the view's exports write them.
+  static MacroRules Kept() {
+    MacroRules kept;
+    kept.mode = MacroMode::kKeep;
+    return kept;
+  }
   MacroMode mode = MacroMode::kExpand;
   MacroDate today{};
   MacroValues given;         // shown instead of their own values
@@ -63,6 +70,9 @@ bool HoldsMacro(std::string_view text);
 // Whether `text` is the start of a known macro, or the whole of one: what a writer of text
 // that must not become a macro watches for.
 bool IsMacroStart(std::string_view text);
+
+// "keep", "expand" or "strip"; none for any other name.
+std::optional<MacroMode> MacroModeNamed(std::string_view name);
 
 // The most characters a given value has: what a line of the view shows.
 inline constexpr std::size_t kMostMacroValue = 79;

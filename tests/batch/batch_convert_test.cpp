@@ -20,6 +20,7 @@
 namespace tavix {
 namespace {
 
+using Args = std::vector<std::string>;
 using testing::Slurp;
 using testing::TempDir;
 
@@ -140,6 +141,48 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Slurp("out/news.ASC"), "n\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), {}), 3);  // no temporary left
+}
+
+// A PCBoard file's macros in every conversion: kept as they stand (macros still, in PCBoard's
+// output), written as the view shows them (the values given, @CLS@ a clear screen in ANSI) or
+// removed; as in the view, only the first of each in a line counts. A file with raw ANSI
+// sequences, drawn whole, and standard input, read again, keep theirs too.
+TEST(BatchConvert, MacrosAreKeptShownOrRemoved) {
+  TempDir dir;
+  dir.Write("a.pcb", "@X1FHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n");
+  dir.Write("g.pcb", "\x1b[1;31mRed @SYSDATE@ @@X0CSYS@X0CDATE@\x1b[0m\r\n");
+  struct Case {
+    Args args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--ascii", "a.pcb"}, "Hello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--ascii", "--macros=expand", "a.pcb"}, "Hello 03-09-24 and there\r\nCall 999 555-1212 @DATAPHONE@\r\n"},
+      {{"--ascii", "--macros=strip", "a.pcb"}, "Hello  and there\r\nCall  @DATAPHONE@\r\n"},
+      {{"--ansi", "--macros=keep", "a.pcb"},
+       "\x1b[1;37;44mHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--ansi", "--macros=expand", "--macro", "dataphone=555", "--macro", "SYSDATE=today", "a.pcb"},
+       "\x1b[1;37;44mHello today and \x1b[2J\x1b[Hthere\r\nCall 555 @DATAPHONE@\r\n"},
+      {{"--to", "avatar", "a.pcb"},
+       "\x16\x01\x1fHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--to", "avatar", "--macros=expand", "a.pcb"},
+       "\x16\x01\x1fHello 03-09-24 and there\r\nCall 999 555-1212 @DATAPHONE@\r\n"},
+      {{"--to", "pcboard", "a.pcb"}, "@X1FHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--to", "pcboard", "--macros=expand", "a.pcb"},
+       "@X1FHello 03-09-24 and there\r\nCall 999 555-1212 @@X1FDATAPHONE@\r\n"},
+      {{"--to", "pcboard", "--macros=strip", "a.pcb"}, "@X1FHello  and there\r\nCall  @@X1FDATAPHONE@\r\n"},
+      {{"--to", "pcboard", "g.pcb"}, "@X0CRed @SYSDATE@ @@X0CSYSDATE@\r\n"},
+      {{"--to", "pcboard", "--macros=expand", "g.pcb"}, "@X0CRed 03-09-24 @@X0CSYSDATE@\r\n"},
+  };
+  for (const Case& c : cases) {
+    Args args = c.args;
+    args.push_back("--no-sauce");
+    const auto run = testing::Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(testing::RunFed({"--to", "pcboard", "--no-sauce", "-"}, Slurp("g.pcb")).out,
+            "@X0CRed @SYSDATE@ @@X0CSYSDATE@\r\n");
 }
 
 // Each message names what is wrong: the output that is in the way, the folder, the input.

@@ -199,6 +199,10 @@ TEST(BatchGallery, ASecondRunRedoesOnlyWhatChanged) {
   std::string error;
   ASSERT_TRUE(testing::ReadPngImage("site/files/d/thumbnail.png", thumbnail, error)) << error;
   EXPECT_EQ(thumbnail.width, 100u);
+  // So do other values for the macros, which the pictures show.
+  const std::map<std::string, ino_t> fourth = Inodes("site");
+  ASSERT_EQ(Gallery(font, {"a", "b", "d"}, {"--thumbnail=100", "--macro", "SYSTIME=9:30"}).status, 0);
+  EXPECT_NE(Inodes("site").at("site/files/d/page.html"), fourth.at("site/files/d/page.html"));
 }
 
 TEST(BatchGallery, RefusesAFolderOfOtherFilesAndWritesNothingOutsideItsOwn) {
