@@ -24,7 +24,7 @@ struct EncodeOptions {
   bool lossy = false;
   // Cells, in order, whose character is written as it stands even where with what follows it
   // it reads as a code or a macro: where a PCBoard file's own macros stand, to be kept.
-  std::vector<CellPlace> kept;
+  std::vector<CellPlace> kept{};
 };
 
 // The first thing of a canvas that a dialect cannot hold.

@@ -32,7 +32,8 @@ TEST(MacroFile, IsReadOrNamedWithWhatIsWrong) {
   const std::string bad = dir.Write("bad", "SYSTIME=9:30\nSYSTIME 10:00\n").string();
   EXPECT_EQ(ReadMacroFile(bad, values), bad + ":2: not NAME=VALUE: 'SYSTIME 10:00'");
   dir.MakeDir("folder");
-  EXPECT_EQ(ReadMacroFile((dir.Path() / "folder").string(), values), (dir.Path() / "folder").string() + ": Is a directory");
+  EXPECT_EQ(ReadMacroFile((dir.Path() / "folder").string(), values),
+            (dir.Path() / "folder").string() + ": Is a directory");
   EXPECT_EQ(ReadMacroFile(good + "/below", values), good + "/below: Not a directory");
   const std::string big = dir.Write("big", std::string(65 * 1024, '#')).string();
   EXPECT_EQ(ReadMacroFile(big, values), big + ": more than 64 KiB");

@@ -79,8 +79,8 @@ TEST(Pipes, TheUsersMacroValuesShow) {
   dir.Write("doc.pcb", "@SYSDATE@ @SYSTIME@\r\n");
   const std::string home = dir.Path() + "/.config/tavix/macros";
   const std::string prepare =
-      "mkdir -p .config/tavix cfg/tavix && printf '# mine\\nSYSDATE=Friday\\nsystime = 9:30\\n' >.config/tavix/macros "
-      "&& "
+      "mkdir -p .config/tavix cfg/tavix && "
+      "printf '# mine\\nSYSDATE=Friday\\nsystime = 9:30\\n' >.config/tavix/macros && "
       "printf 'SYSDATE=Monday\\n' >cfg/tavix/macros && ";
   struct Case {
     const char* command;
