@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Batch modes on 100 MB display files against sed, perl, cat and iconv, in one run:
 --ascii and --ansi against sed and perl doing the same conversion and cat copying the file,
---cat against iconv turning the code page into UTF-8.
+--cat against iconv turning the code page into UTF-8, and --ansi with its macros shown
+(--macros=expand, each line held and its macros replaced first) against --ansi as it keeps them.
 
 Two inputs: a synthetic worst case (a code every ~18 bytes) and the real display files of
 the corpus repeated to the same size. sed and perl run with LC_ALL=C, as a user who wants
@@ -44,7 +45,7 @@ while (/\G(.*?)\@X(?:([0-9A-F])([0-9A-F])|([0-9A-F])\z|\z)?/gcs) {
 $o .= substr($_, pos($_) // 0); print "$o\r\n";
 '''
 
-COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv"]
+COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv", "tavix --expand"]
 C_LOCALE = {"sed", "perl"}
 
 
@@ -57,6 +58,7 @@ def argv_for(name, src):
         "perl": ["perl", "-ne", PERL_ANSI, src],
         "tavix --cat": [TAVIX, "--cat", src],
         "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", src],
+        "tavix --expand": [TAVIX, "--ansi", "--macros=expand", src],
     }[name]
 
 
@@ -161,6 +163,7 @@ def main():
     row("tavix --ascii / cat", lambda r: r["tavix --ascii"][0] / r["cat"][0], "<= 2")
     row("perl / tavix --ansi", lambda r: r["perl"][0] / r["tavix --ansi"][0], ">= 5")
     row("tavix --cat / iconv", lambda r: r["tavix --cat"][0] / r["iconv"][0], "<= 1.2 on the corpus")
+    row("--macros=expand / --ansi", lambda r: r["tavix --expand"][0] / r["tavix --ansi"][0], "<= 2.5")
     print(f"{'peak RSS tavix (MB)':26s}" + "".join(
         f"{max(table[t][0][n][1] for n in COMMANDS if n.startswith('tavix')) / 1024:11.1f}" for t in tags)
         + "   (goal < 16)")

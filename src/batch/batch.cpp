@@ -234,7 +234,7 @@ class MacroLineSink {
   MacroLineSink(Buffered& out, int mode, const MacroRules& macros) : out_(out), converter_(mode), macros_(macros) {}
   void LineData(std::string_view piece) { line_.append(piece); }
   void LineEnd() {
-    SubstituteMacros(line_, states_, macros_);
+    if (HoldsMacro(line_)) SubstituteMacros(line_, states_, macros_);
     std::string_view rest = line_;
     do {
       // Each piece within the room a block of the buffer has for it, with the line's end.
