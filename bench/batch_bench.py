@@ -2,7 +2,8 @@
 """Batch modes on 100 MB display files against sed, perl, cat and iconv, in one run:
 --ascii and --ansi against sed and perl doing the same conversion and cat copying the file,
 --cat (with its colours, and --color=never) and --ascii --utf8 against iconv turning the code
-page into UTF-8.
+page into UTF-8, and --ansi with its macros shown (--macros=expand, each line held and its
+macros replaced first) against --ansi as it keeps them.
 
 Two inputs: a synthetic worst case (a code every ~18 bytes) and the real display files of
 the corpus repeated to the same size. sed and perl run with LC_ALL=C, as a user who wants
@@ -46,7 +47,7 @@ $o .= substr($_, pos($_) // 0); print "$o\r\n";
 '''
 
 COMMANDS = ["tavix --ascii", "sed", "cat", "tavix --ansi", "perl", "tavix --cat", "iconv", "tavix --cat never",
-            "tavix --ascii --utf8"]
+            "tavix --ascii --utf8", "tavix --expand"]
 C_LOCALE = {"sed", "perl"}
 
 
@@ -61,6 +62,7 @@ def argv_for(name, src):
         "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", src],
         "tavix --cat never": [TAVIX, "--cat", "--color=never", src],
         "tavix --ascii --utf8": [TAVIX, "--ascii", "--utf8", src],
+        "tavix --expand": [TAVIX, "--ansi", "--macros=expand", src],
     }[name]
 
 
@@ -167,6 +169,7 @@ def main():
     row("tavix --cat / iconv", lambda r: r["tavix --cat"][0] / r["iconv"][0], "<= 1.2 on the corpus")
     row("--cat --color=never / iconv", lambda r: r["tavix --cat never"][0] / r["iconv"][0], "<= 1.2 on the corpus")
     row("--ascii --utf8 / iconv", lambda r: r["tavix --ascii --utf8"][0] / r["iconv"][0], "<= 1.2")
+    row("--macros=expand / --ansi", lambda r: r["tavix --expand"][0] / r["tavix --ansi"][0], "<= 2.5")
     print(f"{'peak RSS tavix (MB)':30s}" + "".join(
         f"{max(table[t][0][n][1] for n in COMMANDS if n.startswith('tavix')) / 1024:11.1f}" for t in tags)
         + "   (goal < 16)")

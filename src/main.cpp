@@ -13,6 +13,7 @@
 
 #include "batch/batch.h"
 #include "console/console.h"
+#include "document/macro_file.h"
 #include "dos/posix_dos.h"
 #include "machine/machine.h"
 #include "terminal/terminal_backend.h"
@@ -83,6 +84,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  MacroValues macroValues;
+  if (const std::string error = UserMacroValues(cl.macroValues, macroValues); !error.empty()) {
+    std::fprintf(stderr, "tavix: %s\n", PrintableText(error).c_str());
+    return 2;
+  }
+
   TerminalOptions options;
   options.mouse = !cl.noMouse;
   options.blink = cl.blink;
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     program.State().fileIce = !cl.blinkGiven;
     program.State().sauceHints = cl.sauceHints;
     program.State().standardInput = std::move(standardInput);
+    program.SetMacroValues(macroValues);
     const ProgramEnd end = program.Run(cl.tail, cl.more);
     terminal->Finish(machine.Video(), end.keepFirst, end.keepLast);
     if (!end.message.empty()) std::fprintf(stderr, "tavix: %s\n", end.message.c_str());

@@ -1,5 +1,6 @@
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "batch/batch_jobs.h"
 #include "batch/batch_modes.h"
 #include "batch/line_stream.h"
 #include "dialects/encoder.h"
+#include "document/line_canvas.h"
+#include "document/macro_file.h"
 #include "dos/host_paths.h"
 #include "dos/posix_dos.h"
 #include "dos/temp_name.h"
@@ -45,6 +49,18 @@ std::string OutputNameFor(const std::string& input, BatchOptions::Mode mode, boo
 }
 
 namespace batch {
+
+Session::Session(Dos& d, const BatchOptions& o, const BatchStreams& s)
+    : dos(d), files(d), options(o), streams(s), out(s.out, 'o'), err(s.err, 'e') {
+  const bool conversion =
+      o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || o.mode == BatchOptions::kTo;
+  macros.mode = conversion ? o.macros : MacroMode::kExpand;
+  macros.today = s.today;
+  macros.given = o.macroValues;
+  // An ANSI file's reader is a terminal, which clears where the board would clear its screen.
+  macros.clearScreen = o.mode == BatchOptions::kAnsi;
+}
+
 namespace {
 
 bool Holds(const std::vector<FileKey>& keys, const struct stat& st) {
@@ -86,8 +102,8 @@ class FileOutput : public Output {
   int Write(std::string_view bytes) override {
     int count = 0, status = 0;
     s_.files.WriteText(handle_, bytes, count, status);
-    if (status > 0) return status;
-    return status != 0 ? repairerr::kShortWrite : 0;
+    if (status > 0) return E1Of(s_.dos, status);
+    return status != 0 ? E1Of(s_.dos, repairerr::kShortWrite) : 0;
   }
 
   int Finish() override {
@@ -130,6 +146,26 @@ class FileOutput : public Output {
   std::string written_;  // the path being written: a fresh name beside the destination
   int handle_ = 0;
   bool open_ = false, replace_ = false;
+};
+
+// A device or a FIFO named as the output, written into as it stands, as a shell's ">" writes
+// into one: there is nothing to replace, nor to remove should the run fail.
+class DeviceOutput : public Output {
+ public:
+  explicit DeviceOutput(int fd) : fd_(fd) {}
+  ~DeviceOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeviceOutput(const DeviceOutput&) = delete;
+  DeviceOutput& operator=(const DeviceOutput&) = delete;
+  int Write(std::string_view bytes) override { return WriteAll(fd_, bytes) ? 0 : E1OfErrno(errno); }
+  int Finish() override {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 || errno == EINTR ? 0 : E1OfErrno(errno);
+  }
+
+ private:
+  int fd_;
 };
 
 // Counts what passes through to another output.
@@ -220,6 +256,50 @@ class ConvertSink {
   char* flushAt_ = nullptr;
 };
 
+// Lines whose macros are replaced or removed before they are converted: each held whole until
+// it ends, as the view holds a line, since a macro's first occurrence may lie anywhere in it.
+class MacroLineSink {
+ public:
+  MacroLineSink(Buffered& out, int mode, const MacroRules& macros) : out_(out), converter_(mode), macros_(macros) {}
+  void LineData(std::string_view piece) { line_.append(piece); }
+  void LineEnd() {
+    if (HoldsMacro(line_)) SubstituteMacros(line_, states_, macros_);
+    std::string_view rest = line_;
+    do {
+      // Each piece within the room a block of the buffer has for it, with the line's end.
+      const std::string_view piece = rest.substr(0, kBlock);
+      rest.remove_prefix(piece.size());
+      char* at = converter_.Feed(out_.Reserve(LineConverter::Room(piece.size()) + 2), piece);
+      if (rest.empty()) {
+        at = converter_.EndLine(at);
+        *at++ = '\r';
+        *at++ = '\n';
+      }
+      out_.Commit(at);
+    } while (!rest.empty());
+    line_.clear();
+  }
+
+ private:
+  Buffered& out_;
+  LineConverter converter_;
+  const MacroRules& macros_;
+  MacroStates states_;
+  std::string line_;
+};
+
+// The blocks `read` gives, through `stream` into `buffered`.
+template <typename Stream>
+int FeedAll(Buffered& buffered, Stream& stream, const std::function<int(const BlockFeed&)>& read) {
+  const int error = read([&](std::string_view bytes) {
+    stream.Feed(bytes);
+    return buffered.failure == 0;
+  });
+  if (error != 0) return error;
+  stream.Finish();
+  return 0;
+}
+
 // "[done/total] name" on one line of a terminal, rewritten as the run goes.
 class Progress {
  public:
@@ -242,17 +322,18 @@ class Progress {
 
 }  // namespace
 
-int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read) {
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read, const MacroRules& macros) {
   Buffered buffered(out);
-  ConvertSink sink(buffered, mode);
-  LineStream<ConvertSink, true> stream(sink);
-  int error = read([&](std::string_view bytes) {
-    stream.Feed(bytes);
-    return buffered.failure == 0;
-  });
-  if (error != 0) return error;
-  stream.Finish();
-  sink.Done();
+  if (macros.mode == MacroMode::kKeep) {
+    ConvertSink sink(buffered, mode);
+    LineStream<ConvertSink, true> stream(sink);
+    if (const int error = FeedAll(buffered, stream, read)) return error;
+    sink.Done();
+  } else {
+    MacroLineSink sink(buffered, mode, macros);
+    LineStream<MacroLineSink> stream(sink);
+    if (const int error = FeedAll(buffered, stream, read)) return error;
+  }
   buffered.Flush();
   return buffered.failure;
 }
@@ -274,12 +355,22 @@ int OpenOutput(Session& s, const Where& in, Destination& dest) {
 
 int OpenFileAt(Session& s, const std::string& path, bool replace, Destination& dest) {
   const Where where{path};
+  if (struct stat st; ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    dest.about = path;
+    // A FIFO that no one reads fails at once instead of waiting for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return E1OfErrno(errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    dest.out = std::make_unique<DeviceOutput>(fd);
+    return 0;
+  }
   NoteLeftover(s, where.given);
   auto file = std::make_unique<FileOutput>(s, where);
   dest.about = where.given;
   if (const int error = file->Open(replace)) {
     // A folder that takes no new file is what is in the way.
-    if (std::string folder; error == doserr::kAccessDenied || error == 19 + criterr::kWriteProtect)
+    if (std::string folder; IsFailure(error, EACCES, doserr::kAccessDenied) || IsFailure(error, EPERM, 0) ||
+                            IsFailure(error, EROFS, 19 + criterr::kWriteProtect))
       if (FolderRefuses(where.given, folder) != 0) dest.about = folder;
     return error;
   }
@@ -295,8 +386,7 @@ int FolderRefuses(const std::string& path, std::string& folder) {
   if (folder.size() > 1) folder.pop_back();
   if (folder.empty()) folder = ".";
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return 0;
-  if (errno == EROFS) return 19 + criterr::kWriteProtect;
-  return errno == EACCES || errno == EPERM ? doserr::kAccessDenied : 0;
+  return errno == EROFS || errno == EACCES || errno == EPERM ? E1OfErrno(errno) : 0;
 }
 
 void NoteLeftover(Session& s, const std::string& path) {
@@ -309,7 +399,8 @@ void NoteLeftover(Session& s, const std::string& path) {
         ": left by an interrupted run of tavix, or one still writing it; remove it\n");
 }
 
-Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most) {
+Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole, int most,
+                    const MacroRules* macros) {
   if ((whole = doc.CanvasOf()) != nullptr) return {};
   whole = &canvas;
   const bool view = s.options.viewLayout;
@@ -322,7 +413,7 @@ Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canva
     std::memcpy(canvas.Row(at).data(), cells.data(), cells.size());
     return at < most;
   };
-  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row);
+  Failure failed = view ? ViewRows(s, input, row) : DrawnRows(s, input, doc, row, macros);
   if (full) return {batcherr::kNotDrawn, "", std::string(Canvas::kTooManyRows)};
   return failed;
 }
@@ -349,7 +440,8 @@ std::string LossWords(const Loss& loss) {
 
 // A canvas written in a dialect: what it cannot hold said first, in one line, and written as
 // the nearest form only with --lossy; a SAUCE record for the output's type after it.
-Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canvas& canvas, Dialect dialect) {
+Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canvas& canvas, Dialect dialect,
+                    std::vector<CellPlace> kept) {
   const BatchOptions& o = s.options;
   const std::string about = in.IsStandard() ? std::string(kStandardInput) : in.given;
   std::optional<Loss> loss = FirstLoss(dialect, canvas);
@@ -371,10 +463,11 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   Utf8Output utf8(*dest.out);
   Buffered buffered(o.utf8 ? utf8 : *dest.out);
   std::uint64_t text = 0;
-  const EncodeReport report = EncodeTo(dialect, canvas, EncodeOptions{o.lossy}, [&](std::string_view piece) {
-    text += piece.size();
-    buffered.Append(piece);
-  });
+  const EncodeReport report =
+      EncodeTo(dialect, canvas, EncodeOptions{o.lossy, std::move(kept)}, [&](std::string_view piece) {
+        text += piece.size();
+        buffered.Append(piece);
+      });
   if (report.viewOverflowRow)
     s.err.Write("tavix: " + PrintableText(about) + ": row " + std::to_string(*report.viewOverflowRow) +
                 " reaches column 80, where the view shows its overflow mark\n");
@@ -383,6 +476,25 @@ Failure WriteCanvas(Session& s, const Where& in, const Document& doc, const Canv
   buffered.Flush();
   if (buffered.failure != 0) return {buffered.failure, dest.about};
   if (const int error = dest.out->Finish()) return {error, dest.about};
+  return {};
+}
+
+// Where the macros of a PCBoard file stand on its canvas drawn with them kept (`kept`), so
+// that PCBoard's writer keeps them macros: found against its canvas drawn again with them marked.
+Failure MacroPlaces(Session& s, Input& input, const Document& doc, const Canvas& kept, std::vector<CellPlace>& places) {
+  MacroRules marking = s.macros;
+  marking.mode = MacroMode::kMark;
+  Document again;
+  const Document* marked = &doc;
+  if (doc.CanvasOf() != nullptr) {
+    if (Failure failed = ReadDocument(s, input, again, true, kDialectScan, &marking); failed.error != 0) return failed;
+    marked = &again;
+  }
+  Canvas drawn;
+  const Canvas* canvas = nullptr;
+  if (Failure failed = WholeCanvas(s, input, *marked, drawn, canvas, Canvas::kMaxRows, &marking); failed.error != 0)
+    return failed;
+  places = MacroCells(kept, *canvas);
   return {};
 }
 
@@ -411,7 +523,11 @@ Failure ConvertFile(Session& s, const Where& in) {
       CharactersAlone(drawn);
       canvas = &drawn;
     }
-    return WriteCanvas(s, in, doc, *canvas, to);
+    std::vector<CellPlace> kept;
+    if (to == Dialect::kPcboard && doc.DialectOf() == Dialect::kPcboard && s.macros.mode == MacroMode::kKeep &&
+        HoldsMacro(doc.Content()))
+      if (Failure failed = MacroPlaces(s, input, doc, *canvas, kept); failed.error != 0) return failed;
+    return WriteCanvas(s, in, doc, *canvas, to, std::move(kept));
   }
   // A PCBoard file's lines, as the A and T commands write them, in one streaming pass.
   const int mode = o.mode == BatchOptions::kAnsi ? kExportAnsi : kExportAscii;
@@ -420,7 +536,8 @@ Failure ConvertFile(Session& s, const Where& in) {
   int readError = 0;
   Utf8Output utf8(*dest.out);
   CountedOutput counted(o.utf8 ? utf8 : *dest.out);
-  int error = ConvertBlocks(counted, mode, [&](const BlockFeed& feed) { return readError = input.ReadText(feed); });
+  int error = ConvertBlocks(
+      counted, mode, [&](const BlockFeed& feed) { return readError = input.ReadText(feed); }, s.macros);
   // The record follows the converted text, saying what the output now is; a record says its
   // text is code page 437, so UTF-8 goes without one.
   if (error == 0 && !shape.sauce.empty() && !o.noSauce && !o.utf8)
@@ -433,6 +550,15 @@ Failure ConvertFile(Session& s, const Where& in) {
 }  // namespace batch
 
 namespace {
+
+// Whether a run shows what macros stand for, and so the values the user gives them: as the
+// view shows them, or in a conversion with --macros=expand.
+bool ShowsMacroValues(const BatchOptions& o) {
+  const bool conversion =
+      o.mode == BatchOptions::kAnsi || o.mode == BatchOptions::kAscii || o.mode == BatchOptions::kTo;
+  return o.mode != BatchOptions::kInfo && o.mode != BatchOptions::kFix &&
+         (!conversion || o.macros == MacroMode::kExpand);
+}
 
 // Two inputs that -d would write to one output: nothing of the run is written then. The first
 // such pair, or none.
@@ -618,8 +744,7 @@ bool NamesStandardOutput(const std::string& path, int fd) {
 }
 
 int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
-  const BatchOptions options =
-      ParseBatchOptions(args, [](const std::string& path) { return NamesStandardOutput(path, 1); });
+  BatchOptions options = ParseBatchOptions(args, [](const std::string& path) { return NamesStandardOutput(path, 1); });
   if (options.help) return WriteStandardOutput(usage);
   if (!options.error.empty()) {
     batch::WriteAll(2, "tavix: " + PrintableText(options.error) + " (try --help)\n");
@@ -631,6 +756,11 @@ int BatchMain(const std::vector<std::string>& args, std::string_view usage) {
                            " picture is no text for a terminal: give -o OUT or -d DIR\n");
     return 2;
   }
+  if (ShowsMacroValues(options))
+    if (const std::string error = UserMacroValues(options.macroValues, options.macroValues); !error.empty()) {
+      batch::WriteAll(2, "tavix: " + PrintableText(error) + "\n");
+      return 2;
+    }
   batch::InterruptCleanup cleanup;
   PosixDos dos(PosixDos::Paths::kLinux);
   BatchStreams streams;

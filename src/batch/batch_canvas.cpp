@@ -45,7 +45,7 @@ std::span<const std::uint8_t> DrawnRow(const Canvas& canvas, int row, bool mono,
   return mono ? MonoCells(cells, room) : cells;
 }
 
-Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& feed) {
+Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& feed, const MacroRules* macros) {
   std::vector<std::uint8_t> mono;
   const RowFeed monoFeed = [&](std::span<const std::uint8_t> cells) { return feed(MonoCells(cells, mono)); };
   const RowFeed& row = s.options.mono ? monoFeed : feed;
@@ -57,7 +57,7 @@ Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& 
   // PCBoard's own lines and plain text go back up nowhere: drawn as they come, in the memory
   // of a few rows, however long the file.
   LineCanvas lines(doc.DialectOf() == Dialect::kText ? Dialect::kText : Dialect::kPcboard, doc.Options(),
-                   s.streams.today, s.options.mono);
+                   macros != nullptr ? *macros : s.macros, s.options.mono);
   LineRows cut(lines, row);
   LineStream stream(cut);
   const int error = input.ReadText([&](std::string_view bytes) {

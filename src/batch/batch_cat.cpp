@@ -22,9 +22,9 @@ std::size_t CellsOf(const Canvas& canvas) {
 // When each row of a document's canvas is done at `baud`, from the start of its bytes: once
 // the last of the bytes that drew it has come (to a 30th of a second), and never before the
 // row above. The time of all its bytes last.
-std::vector<Nanos> RowTimes(const Document& doc, MacroDate today, bool mono, int baud) {
+std::vector<Nanos> RowTimes(const Document& doc, const MacroRules& macros, bool mono, int baud) {
   std::vector<Nanos> times;
-  BuildUp up(doc, today, mono);
+  BuildUp up(doc, macros, mono);
   const Nanos end = TimeOf(up.Length(), baud);
   const auto note = [&](Nanos time) {
     const Canvas::Written rows = up.TakeChanged();
@@ -79,7 +79,7 @@ bool PlainCat(const BatchOptions& options, const BatchStreams& streams) {
 // Soft blink draws blinking cells in their visible phase: a stream does not change.
 CatRun::CatRun(Session& s)
     : s_(s),
-      renderer_(!s.options.mono, s.options.blink, s.streams.today, PlainCat(s.options, s.streams)),
+      renderer_(!s.options.mono, s.options.blink, s.macros, PlainCat(s.options, s.streams)),
       threads_(SpareThreads(s.options.jobs)) {}
 
 Failure CatRun::File(const Where& in) {
@@ -150,7 +150,7 @@ Failure CatRun::Rows(const Canvas& canvas) {
 
 Failure CatRun::Paced(Input& input, const Document& doc) {
   const BatchStreams& streams = s_.streams;
-  const std::vector<Nanos> times = RowTimes(doc, streams.today, s_.options.mono, s_.options.baud);
+  const std::vector<Nanos> times = RowTimes(doc, s_.macros, s_.options.mono, s_.options.baud);
   // Files come one after the other, as down one line.
   if (!paced_) paced_ = streams.now();
   const Nanos start = *paced_;

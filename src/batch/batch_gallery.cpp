@@ -78,6 +78,17 @@ GalleryRun::~GalleryRun() = default;
 
 std::string GalleryRun::At(std::string_view relative) const { return dir_ + "/" + std::string(relative); }
 
+namespace {
+
+// The values given for macros, which change what a picture shows.
+std::string MacroSettings(const BatchOptions& o) {
+  std::string text;
+  for (const auto& [name, value] : o.macroValues) text += " " + name + "=" + std::to_string(value.size()) + ":" + value;
+  return text;
+}
+
+}  // namespace
+
 std::string GalleryRun::Settings() const {
   const BatchOptions& o = s_.options;
   std::string from = o.from ? std::string(InfoOf(*o.from).name) : "";
@@ -85,7 +96,7 @@ std::string GalleryRun::Settings() const {
          " blink=" + std::to_string(static_cast<int>(o.blink)) + (o.blinkGiven ? "!" : "") + " from=" + from +
          " layout=" + (o.viewLayout ? "view" : "terminal") + " letters=" + std::to_string(o.letterSpacing) +
          " aspect=" + std::to_string(static_cast<int>(o.aspect)) + " hints=" + std::to_string(!o.noSauceHints) +
-         " scale=" + std::to_string(o.scale) + " thumbnail=" + std::to_string(o.thumbnail);
+         " scale=" + std::to_string(o.scale) + " thumbnail=" + std::to_string(o.thumbnail) + MacroSettings(o);
 }
 
 Failure GalleryRun::Start() {
@@ -101,7 +112,8 @@ Failure GalleryRun::Start() {
   const int read = ReadFile(At(kGalleryManifest), text);
   std::optional<GalleryManifest> old;
   if (read == 0) old = ParseManifest(text);
-  if (read != 0 && read != doserr::kFileNotFound && read != doserr::kPathNotFound) return {read, At(kGalleryManifest)};
+  if (read != 0 && !IsFailure(read, ENOENT, doserr::kFileNotFound) && read != doserr::kPathNotFound)
+    return {read, At(kGalleryManifest)};
   if (!old && !s_.options.force) {
     if (read == 0)
       return {batcherr::kNotGallery, At(kGalleryManifest),

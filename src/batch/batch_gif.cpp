@@ -81,9 +81,9 @@ struct Plan {
 // The hundredths of a second at which frame k of a 30th of a second falls.
 constexpr std::uint64_t FrameTime(std::uint64_t k) { return (10 * k + 1) / 3; }
 
-Plan PlanBuildUp(const Document& doc, MacroDate today, bool mono, int baud, int mostRows) {
+Plan PlanBuildUp(const Document& doc, const MacroRules& macros, bool mono, int baud, int mostRows) {
   Plan plan;
-  BuildUp up(doc, today, mono);
+  BuildUp up(doc, macros, mono);
   const int width = up.canvas().Width();
   const std::uint64_t end =
       (up.Length() * 2000 + static_cast<std::uint64_t>(baud)) / (2 * static_cast<std::uint64_t>(baud));
@@ -157,7 +157,7 @@ Failure PictureRun::Gif(const Where& in, Input& input, const Document& doc, cons
   std::array<bool, 256> used{};
   CellRect blinking;
   if (o.baud != 0) {
-    plan = PlanBuildUp(doc, s_.streams.today, o.mono, o.baud, mostRows);
+    plan = PlanBuildUp(doc, s_.macros, o.mono, o.baud, mostRows);
     if (plan.failed.error != 0) return plan.failed;
     if (plan.tooTall) return tooTall();
     if (plan.rows == 0) return {batcherr::kEmptyPicture, ""};
@@ -192,7 +192,7 @@ Failure PictureRun::Gif(const Where& in, Input& input, const Document& doc, cons
         ok = gif.Frame(blinking, kHiddenPhase, rows.Of(*canvas), PensFor(look.blink, o.mono, true));
     } else {
       // The build-up played again, each frame drawn as it stood then.
-      BuildUp up(doc, s_.streams.today, o.mono);
+      BuildUp up(doc, s_.macros, o.mono);
       for (std::size_t i = 0; ok && i < plan.steps.size(); ++i) {
         const Step& step = plan.steps[i];
         up.ArriveTo(step.bytes);

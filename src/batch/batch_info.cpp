@@ -238,6 +238,12 @@ int InfoFile(Session& s, const Where& in, std::string& report) {
 
 namespace {
 
+// A repair's failure: a DOS error, or a write cut short, in the host's words where its last
+// call gave them; the repair's own refusals as they are.
+int RepairFailure(Session& s, int failed) {
+  return failed > 0 || failed == repairerr::kShortWrite ? E1Of(s.dos, failed) : failed;
+}
+
 struct FixAction {
   bool offered;  // whether the panel's label offers it for this ending
   const char* done;
@@ -293,7 +299,7 @@ Failure FixLoneLfs(Session& s, const Where& in, std::string& report, bool& idle)
       what = "would turn " + count + " into CR LF";
     } else {
       std::uint64_t changed = 0;
-      if (const int failed = RepairLoneLfs(s.files, s.dos, in.given, changed)) return {failed, ""};
+      if (const int failed = RepairLoneLfs(s.files, s.dos, in.given, changed)) return {RepairFailure(s, failed), ""};
       what = "turned " + std::to_string(changed) + (changed == 1 ? " lone LF" : " lone LFs") + " into CR LF";
     }
   }
@@ -384,7 +390,8 @@ Failure FixSauce(Session& s, const Where& in, std::string& report, bool& idle) {
     if (s.options.dryRun) {
       what = (set ? "would write " : "would mend ") + what;
     } else {
-      if (const int failed = RepairMetadata(s.files, s.dos, in.given, ending, metadata)) return {failed, ""};
+      if (const int failed = RepairMetadata(s.files, s.dos, in.given, ending, metadata))
+        return {RepairFailure(s, failed), ""};
       what = (set ? "wrote " : "mended ") + what;
     }
   }
@@ -423,14 +430,14 @@ Failure FixFile(Session& s, const Where& in, std::string& report, bool& idle) {
       // Opened as the repair opens it, so that what cannot be done is not promised.
       int opened = 0, refused = 0;
       s.files.OpenFile(in.given, 2, 1, opened, refused);
-      if (refused != 0) return {refused, ""};
+      if (refused != 0) return {E1Of(s.dos, refused), ""};
       s.files.CloseFile(opened);
       what = action.wouldDo;
     } else {
       const bool eof = fix == BatchOptions::kAddEof || fix == BatchOptions::kRemoveEof;
       if (const int failed =
               eof ? RepairEndOfFile(s.files, s.dos, in.given, flags) : RepairCrLf(s.files, s.dos, in.given, flags))
-        return {failed, ""};
+        return {RepairFailure(s, failed), ""};
       what = action.done;
     }
   }

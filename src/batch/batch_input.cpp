@@ -32,22 +32,24 @@ int OpenSpool(const std::string& dir) {
 }  // namespace
 
 int OpenForReading(Session& s, const Where& in, int& handle) {
+  if (in.given.empty()) return doserr::kFileNotFound;  // before any call, not after another's
   int error = 0;
   s.files.OpenFile(in.given, 0, 2, handle, error);
+  const int failure = E1Of(s.dos, error);  // the host's words, before the next call
   if (error == doserr::kFileNotFound) {
     // The DOS layer knows only files and folders; the rest is there all the same.
     struct stat st;
     if (::stat(in.given.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? batcherr::kIsDirectory : batcherr::kNotRegular;
     if (errno == ELOOP) return batcherr::kLinkLoop;
   }
-  if (error != doserr::kAccessDenied) return error;
+  if (error != doserr::kAccessDenied) return failure;
   // The DOS layer refuses a directory as it refuses a file it may not read; only one of
   // them is the user's mistake of naming a folder.
   FindState state;
   FindEntry entry;
   if (s.dos.FindFirst(in.given, 0x16, state, entry) == doserr::kOk && (entry.attr & dosattr::kDirectory))
     return batcherr::kIsDirectory;
-  return error;
+  return failure;
 }
 
 Input::~Input() {
@@ -231,10 +233,10 @@ int Input::ReadWhole(FileBytes& bytes) {
   return 0;
 }
 
-Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw, std::uint64_t scan) {
+Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw, std::uint64_t scan, const MacroRules* macros) {
   FileBytes bytes;
   if (const int error = input.ReadWhole(bytes)) return {error, ""};
-  Reading reading{s.options.from, s.streams.today};
+  Reading reading{s.options.from, macros != nullptr ? *macros : s.macros};
   reading.drawText = false;
   reading.scan = scan;
   reading.draw = draw;

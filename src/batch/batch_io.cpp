@@ -26,57 +26,72 @@ namespace tavix::batch {
 namespace {
 
 constexpr int kFirstCritical = 19, kLastCritical = 31;
-constexpr int kSharedOutOfMemory = 7, kSharedFileExists = 58, kSharedDiskFull = 61;
+constexpr int kSharedOutOfMemory = 7;
 
 }  // namespace
 
 int E1OfErrno(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return repairerr::kShortWrite;
-    case EISDIR: return batcherr::kIsDirectory;
-    case ENOENT:
-    case ENOTDIR: return doserr::kPathNotFound;
-    case ELOOP: return batcherr::kLinkLoop;
-    case EROFS: return kFirstCritical + criterr::kWriteProtect;
-    case EPIPE: return batcherr::kBrokenPipe;
-    case EACCES:
-    case EPERM: return doserr::kAccessDenied;
-    case EBADF: return doserr::kInvalidHandle;  // a standard stream the caller closed
-    default: return kFirstCritical + criterr::kGeneralFailure;
-  }
+  // A call that failed without saying why (a write of no bytes) is the device's fault.
+  return error > 0 ? kHostErrorBase + error : kFirstCritical + criterr::kGeneralFailure;
 }
 
 int E1Of(Dos& dos, int result) {
   const int critical = dos.CriticalError();
-  return critical != criterr::kNone ? kFirstCritical + critical : result;
+  const int e1 = critical != criterr::kNone ? kFirstCritical + critical : result;
+  return e1 != 0 && dos.HostError() != 0 ? E1OfErrno(dos.HostError()) : e1;
 }
 
+bool IsFailure(int e1Error, int error, int dosError) {
+  return e1Error == kHostErrorBase + error || e1Error == dosError;
+}
+
+namespace {
+
+// The host's error that a DOS error (or 19 + a critical error) stands for where it stands for
+// that one alone, once the layer's own refusals are read as the host's would be (a file it
+// will not replace is no permission); 0 for the rest.
+int HostErrorOf(int e1Error) {
+  switch (e1Error) {
+    case doserr::kFileNotFound:
+    case doserr::kPathNotFound: return ENOENT;
+    case doserr::kTooManyHandles: return EMFILE;
+    case doserr::kAccessDenied: return EACCES;
+    case doserr::kInvalidHandle: return EBADF;
+    case doserr::kDiskFull:
+    case repairerr::kShortWrite: return ENOSPC;
+    case doserr::kFileExists: return EEXIST;
+    case kFirstCritical + criterr::kWriteProtect: return EROFS;
+    case kFirstCritical + criterr::kReadFault:
+    case kFirstCritical + criterr::kWriteFault: return EIO;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 std::string FailureWords(int e1Error) {
+  if (e1Error >= kHostErrorBase) return SystemErrorText(e1Error - kHostErrorBase);
   if (e1Error >= kSharedCodeBase) return ErrorText(e1Error - kSharedCodeBase);
+  if (const int host = HostErrorOf(e1Error)) return SystemErrorText(host);
   if (e1Error == repairerr::kEndingChanged) return "File ending changed meanwhile";
   if (e1Error == repairerr::kRecordMark) return "End-of-file mark belongs to the SAUCE record after it; kept";
   if (e1Error == repairerr::kChanged) return "File changed meanwhile; left as it is";
   if (e1Error == repairerr::kUnsettled) return "Would still end with CR/LF, before an earlier mark; left as it was";
-  if (e1Error == repairerr::kShortWrite) return ErrorText(kSharedDiskFull);
-  if (e1Error == batcherr::kIsDirectory) return "Is a directory";
-  if (e1Error == batcherr::kNotDirectory) return "Not a directory";
-  if (e1Error == batcherr::kBrokenPipe) return "Broken pipe";
+  if (e1Error == batcherr::kIsDirectory) return SystemErrorText(EISDIR);
+  if (e1Error == batcherr::kNotDirectory) return SystemErrorText(ENOTDIR);
   if (e1Error == batcherr::kEmptyPicture) return "Empty file: a picture needs one line at least";
   if (e1Error == batcherr::kTooTall) return "Too many lines for a PNG picture";
   if (e1Error == batcherr::kChanged) return "File changed while it was read";
   if (e1Error == batcherr::kPictureFailed) return "The picture could not be made";
   if (e1Error == batcherr::kNotWritable) return "Cannot be written (read-only)";
   if (e1Error == batcherr::kNotRegular) return "Not a regular file";
-  if (e1Error == batcherr::kLinkLoop) return "Too many levels of symbolic links";
+  if (e1Error == batcherr::kLinkLoop) return SystemErrorText(ELOOP);
   if (e1Error == batcherr::kIsInput) return "Is an input of this run; not replaced";
   if (e1Error == batcherr::kWrittenInRun) return "Written earlier in this run; not replaced";
   if (e1Error == batcherr::kOutOfMemory) return ErrorText(kSharedOutOfMemory);
   if (e1Error == batcherr::kNotGallery) return "Not a gallery of tavix";
   if (e1Error >= kFirstCritical && e1Error <= kLastCritical)
     return ErrorText(MapCriticalToSharedCode(e1Error - kFirstCritical));
-  if (e1Error == doserr::kFileExists) return ErrorText(kSharedFileExists);
   return ErrorText(MapToSharedCode(e1Error));
 }
 

@@ -33,7 +33,6 @@ inline constexpr std::string_view kStandardInput = "standard input", kStandardOu
 namespace batcherr {
 inline constexpr int kIsDirectory = -101;
 inline constexpr int kNotDirectory = -102;
-inline constexpr int kBrokenPipe = -103;     // the reader of a pipe has gone
 inline constexpr int kEmptyPicture = -104;   // a PNG of no line
 inline constexpr int kTooTall = -105;        // more lines than a PNG can be high
 inline constexpr int kChanged = -106;        // the file had other lines the second time it was read
@@ -50,15 +49,23 @@ inline constexpr int kRefusedEdit = -116;  // a record cannot take a --sauce-set
 inline constexpr int kNotGallery = -117;   // a folder --gallery would not write into
 }  // namespace batcherr
 
-// The words of the message table for a failure: an E1 error (a DOS number or 19 + a
-// critical-error number) or one of the repairs' own failures.
+// The words for a failure: the system's own for what the host refused (its error number
+// carried, or a DOS error that stands for one alone), else those of the message table for an
+// E1 error (a DOS number or 19 + a critical-error number), or the batch modes' and the
+// repairs' own.
 std::string FailureWords(int e1Error);
 // A failure already in the shared codes of the message table, passed where E1 errors go.
 inline constexpr int kSharedCodeBase = 1000;
-// The E1 error of a DOS call that returned `result`.
+// A failure the host reported: kHostErrorBase + its error number (errno), passed where E1
+// errors go.
+inline constexpr int kHostErrorBase = 10000;
+// The E1 error of a DOS call that returned `result` (or of a FileServices call over `dos`
+// that reported it), the host's error where it gave one. Call it before the next call.
 int E1Of(Dos& dos, int result);
-// The E1 error (or batch failure) of a failed read or write of a host descriptor.
+// The failure of a failed read or write of a host descriptor, from its errno.
 int E1OfErrno(int error);
+// Whether a failure is the host's `error`, carried, or the DOS error `dosError` of the layer.
+bool IsFailure(int e1Error, int error, int dosError);
 
 // Where converted bytes go. Write and Finish return 0 or an E1 error.
 class Output {

@@ -29,12 +29,14 @@ using FileKey = std::pair<std::uint64_t, std::uint64_t>;
 
 // What every file of a run shares.
 struct Session {
-  Session(Dos& d, const BatchOptions& o, const BatchStreams& s)
-      : dos(d), files(d), options(o), streams(s), out(s.out, 'o'), err(s.err, 'e') {}
+  Session(Dos& d, const BatchOptions& o, const BatchStreams& s);
   Dos& dos;
   FileServices files;
   const BatchOptions& options;
   const BatchStreams& streams;
+  // What a PCBoard file's macros become: the view's values (or those given) where a mode
+  // draws what the view shows; kept, shown or removed as --macros says in a conversion.
+  MacroRules macros;
   StreamOutput out, err;  // where a file's standard output and messages go
   // A line on standard error, clearing the progress line first.
   void Say(const std::string& line) { err.Write((streams.errIsTerminal ? "\r\x1b[K" : "") + line); }
@@ -45,9 +47,11 @@ struct Session {
 // Converts a whole file into `out` (mode kExportAnsi or kExportAscii). `read` hands each
 // block of the file in turn to the feed it gets (at most kBlock bytes, readable kReadSlack
 // bytes past their end) until the file ends or the feed returns false, and returns 0 or the
-// E1 error of a failed read. 0 or the E1 error of the failure.
+// E1 error of a failed read. Macros are kept as they stand (in one pass, in constant memory)
+// unless `macros` says otherwise. 0 or the E1 error of the failure.
 using BlockFeed = std::function<bool(std::string_view)>;
-int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read);
+int ConvertBlocks(Output& out, int mode, const std::function<int(const BlockFeed&)>& read,
+                  const MacroRules& macros = MacroRules::Kept());
 
 // How one input failed: an E1 error (or a batch failure), and what it is about when that is
 // not the input itself (an output file, standard output).
@@ -117,14 +121,17 @@ class Input {
 // The document of an input after its Shape, read as the view reads it: its dialect found from
 // all of it (or --from's), drawn as a canvas where it is neither a PCBoard file without raw
 // ANSI sequences nor plain text, which DrawnRows draws line by line; `scan` bytes of it, at
-// most, are read for the dialect. The failure of the read, or the reason it cannot be drawn.
-Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw = true, std::uint64_t scan = kDialectScan);
+// most, are read for the dialect; its macros as `macros` says (by default as the run's do).
+// The failure of the read, or the reason it cannot be drawn.
+Failure ReadDocument(Session& s, Input& input, Document& doc, bool draw = true, std::uint64_t scan = kDialectScan,
+                     const MacroRules* macros = nullptr);
 
 // Each row of a document as a caller's terminal shows it (cells of character and attribute,
 // two bytes each, DrawnWidth of them), until `row` returns false: a canvas's rows, or the
 // lines of a PCBoard file without ANSI sequences or of plain text drawn as they are read.
 using RowFeed = std::function<bool(std::span<const std::uint8_t>)>;
-Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& row);
+Failure DrawnRows(Session& s, Input& input, const Document& doc, const RowFeed& row,
+                  const MacroRules* macros = nullptr);
 int DrawnWidth(const Document& doc);
 // Row `row` of a canvas as DrawnRows hands it on, kept in `room` where it differs from the
 // canvas's (in mono).
@@ -135,11 +142,11 @@ std::span<const std::uint8_t> DrawnRow(const Canvas& canvas, int row, bool mono,
 Failure ViewRows(Session& s, Input& input, const RowFeed& row);
 
 // A document's whole canvas: its own, or its lines drawn into `canvas` as a caller's terminal
-// shows them (DrawnRows; with --layout=view as the view lays them out), `whole` pointing to the
-// one it is. Lines drawn stop after the first
-// one past `most` rows: enough to tell that there are too many.
+// shows them (DrawnRows, with `macros`; with --layout=view as the view lays them out), `whole`
+// pointing to the one it is. Lines drawn stop after the first one past `most` rows: enough to
+// tell that there are too many.
 Failure WholeCanvas(Session& s, Input& input, const Document& doc, Canvas& canvas, const Canvas*& whole,
-                    int most = Canvas::kMaxRows);
+                    int most = Canvas::kMaxRows, const MacroRules* macros = nullptr);
 
 // Opens a named file for reading; 0 or the E1 error, a directory failing as one, and what
 // the DOS layer cannot see (a FIFO, a device, a loop of links) as what it is.

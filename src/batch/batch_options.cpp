@@ -25,27 +25,13 @@ constexpr std::array<std::pair<std::string_view, BatchOptions::Fix>, 6> kFixes =
     {"sauce", BatchOptions::kSauce},
 }};
 
-// Text of the command line (UTF-8) as code page 437, for a record's fields.
-std::optional<std::string> Cp437Of(std::string_view utf8) {
-  std::string out;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const Utf8Step step = NextUtf8(utf8.substr(at));
-    if (!step.valid) return std::nullopt;
-    const std::optional<std::uint8_t> code = Cp437FromUnicode(step.value);
-    if (!code) return std::nullopt;
-    out += static_cast<char>(*code);
-    at += step.length;
-  }
-  return out;
-}
-
 // One FIELD=VALUE of --sauce-set into `edit`; the error, or empty.
 std::string TakeSauceField(std::string_view arg, SauceEdit& edit) {
   const std::size_t eq = arg.find('=');
   const std::string field(arg.substr(0, eq)), value(eq == std::string_view::npos ? "" : arg.substr(eq + 1));
   if (eq == std::string_view::npos) return "--sauce-set takes FIELD=VALUE";
   const auto text = [&](std::optional<std::string>& into) -> std::string {
-    const std::optional<std::string> cp437 = Cp437Of(value);
+    const std::optional<std::string> cp437 = Cp437FromUtf8(value);
     if (!cp437) return "--sauce-set " + field + ": a character code page 437 does not have";
     into = *cp437;
     return "";
@@ -156,6 +142,11 @@ std::string Check(const BatchOptions& o) {
   if (o.baud != 0 && o.viewLayout)
     return "--baud plays a file as a caller's terminal showed it, not with --layout=view";
   if ((o.lossy || o.noSauce) && !conversion) return "--lossy and --no-sauce go with --to, --ansi or --ascii";
+  if (o.macrosGiven && !conversion) return "--macros goes with --to, --ansi or --ascii";
+  if (!o.macroValues.empty() && (o.mode == BatchOptions::kInfo || o.mode == BatchOptions::kFix))
+    return "--macro goes with the modes that show macros: --cat, --png, --gif, --html, --gallery and the conversions";
+  if (!o.macroValues.empty() && conversion && o.macros != MacroMode::kExpand)
+    return "--macro gives values that a conversion shows only with --macros=expand";
   return "";
 }
 
@@ -247,6 +238,16 @@ std::string Take(BatchOptions& o, const GivenOption& g, bool& sauceSet) {
       o.blinkGiven = true;
       return "";
     }
+    case Opt::kMacros: {
+      const std::optional<MacroMode> macros = MacroModeNamed(value);
+      if (!macros) return "unknown macro handling '" + value + "' (keep, expand, strip)";
+      o.macros = *macros;
+      o.macrosGiven = true;
+      return "";
+    }
+    case Opt::kMacro:
+      if (const std::string error = TakeMacroValue(value, o.macroValues); !error.empty()) return "--macro: " + error;
+      return "";
     case Opt::kBaud: {
       const std::optional<int> baud = BaudNamed(value);
       if (!baud) return "--baud takes " + BaudRange() + " bits a second, not '" + value + "'";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialects/registry.h"
+#include "text/macros.h"
 #include "text/sauce_fields.h"
 #include "text/sgr.h"
 
@@ -39,8 +40,11 @@ struct BatchOptions {
   Dialect to = Dialect::kAnsi;             // --to: what kTo writes (--to ansi and text are kAnsi, kAscii)
   bool lossy = false;                      // --lossy: write the nearest form of what a dialect cannot hold
   bool noSauce = false;                    // --no-sauce: conversions without a SAUCE record
-  std::string font;                        // --font: the console font of --png, when not the default
-  int letterSpacing = 0;                   // --letter-spacing: 8 or 9 pixels, 0 for what the file asks
+  MacroMode macros = MacroMode::kKeep;     // --macros: what the conversions make of PCBoard's macros
+  bool macrosGiven = false;
+  MacroValues macroValues;  // --macro NAME=VALUE: what they show instead
+  std::string font;         // --font: the console font of --png, when not the default
+  int letterSpacing = 0;    // --letter-spacing: 8 or 9 pixels, 0 for what the file asks
   enum Aspect { kFileAspect, kSquare, kLegacy };
   Aspect aspect = kFileAspect;  // --aspect: square pixels or a legacy screen's, over the file's wish
   bool noSauceHints = false;    // --no-sauce-hints: drawn as if no file had a SAUCE record

@@ -38,7 +38,7 @@ class LineFeed {
 // drawn, whether the picture took them all, and the E1 error of a failed read.
 template <typename Picture>
 int DrawRows(Session& s, Input& input, Picture& picture, std::uint64_t& rows, bool& taken) {
-  CellRows cells(s.options.mono, s.streams.today);
+  CellRows cells(s.options.mono, s.macros);
   LineFeed<Picture> feed(cells, picture);
   LineStream stream(feed);
   const int error = input.ReadText([&](std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,10 +93,10 @@ struct CatRenderer::Cells {
   int last = -1;
 };
 
-CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroDate today, bool plain)
+CatRenderer::CatRenderer(bool colourMode, BlinkMode blink, MacroRules macros, bool plain)
     : colourMode_(colourMode),
       plain_(plain),
-      today_(today),
+      rules_(std::move(macros)),
       own_(std::make_unique<Tables>(blink, plain)),
       tables_(own_.get()) {}
 
@@ -108,7 +109,7 @@ CatRenderer::~CatRenderer() = default;
 CatRenderer::CatRenderer(CatRenderer&&) noexcept = default;
 CatRenderer& CatRenderer::operator=(CatRenderer&&) noexcept = default;
 
-CatRenderer CatRenderer::RowsAlike() const { return CatRenderer(colourMode_, tables_->blink, today_); }
+CatRenderer CatRenderer::RowsAlike() const { return CatRenderer(colourMode_, tables_->blink, rules_, plain_); }
 
 char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
   std::size_t end = cells.size() / 2;
@@ -139,7 +140,7 @@ char* CatRenderer::Line(std::string_view line, char* out) {
   // The viewer replaces macros before it draws; the few lines that hold one are drawn again.
   colour_ = colour;
   replaced_.assign(line);
-  SubstituteMacros(replaced_, macros_, today_);
+  SubstituteMacros(replaced_, macros_, rules_);
   return Draw(replaced_, out, true);
 }
 

@@ -20,7 +20,7 @@ class CatRenderer {
   static constexpr std::size_t kMaxLineBytes = 2048;
 
   // `plain`: the characters alone, no escape sequence at all (--color=never).
-  CatRenderer(bool colourMode, BlinkMode blink, MacroDate today, bool plain = false);
+  CatRenderer(bool colourMode, BlinkMode blink, MacroRules macros, bool plain = false);
   ~CatRenderer();
   CatRenderer(const CatRenderer&) = delete;
   CatRenderer& operator=(const CatRenderer&) = delete;
@@ -55,7 +55,7 @@ class CatRenderer {
 
   bool colourMode_;
   bool plain_;
-  MacroDate today_;
+  MacroRules rules_;
   MacroStates macros_;  // as the viewer keeps them; a stream shows no status line
   std::uint8_t colour_ = 0x07;
   std::string replaced_;

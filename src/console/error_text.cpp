@@ -1,7 +1,10 @@
 #include "console/error_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace tavix {
@@ -38,6 +41,13 @@ std::string ErrorText(int code) {
   const int key = std::min(code, 127);
   const auto* it = std::find_if(kMessages.begin(), kMessages.end(), [key](const Message& m) { return m.code == key; });
   return std::string(it == kMessages.end() ? "Undefined error" : it->text);
+}
+
+std::string SystemErrorText(int error) {
+  // The C locale's words; made once, since a locale is kept for the process's life anyway.
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c == static_cast<locale_t>(nullptr)) return "error " + std::to_string(error);
+  return ::strerror_l(error, c);
 }
 
 }  // namespace tavix

@@ -8,4 +8,8 @@ namespace tavix {
 // which has no message of its own.
 std::string ErrorText(int code);
 
+// The system's own words for an error number (errno), in English whatever the locale, so that
+// messages read the same everywhere: "No such file or directory".
+std::string SystemErrorText(int error);
+
 }  // namespace tavix

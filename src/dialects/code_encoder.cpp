@@ -20,8 +20,9 @@ constexpr std::uint8_t Nearest(std::uint8_t ch) {
 
 }  // namespace
 
-EncodeSource::EncodeSource(const Canvas& canvas, const Holds& holds, bool lossy)
+EncodeSource::EncodeSource(const Canvas& canvas, const Holds& holds, bool lossy, std::span<const CellPlace> kept)
     : canvas_(canvas),
+      kept_(kept),
       holds_(holds),
       fix_(lossy),
       width_(lossy ? HeldWidth(holds, canvas.Width()) : canvas.Width()),

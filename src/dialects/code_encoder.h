@@ -122,16 +122,19 @@ class EncodeOutput {
 // dialect holds (in a row of its own, so the canvas is never copied whole).
 class EncodeSource {
  public:
-  EncodeSource(const Canvas& canvas, const Holds& holds, bool lossy);
+  EncodeSource(const Canvas& canvas, const Holds& holds, bool lossy, std::span<const CellPlace> kept = {});
   int Width() const { return width_; }
   int Rows() const { return rows_; }
   bool Ice() const { return ice_; }
   const Canvas& canvas() const { return canvas_; }
   // Row `r`, Width() cells.
   std::span<const Cell> Row(int r);
+  // The cells to write as they stand (EncodeOptions::kept).
+  std::span<const CellPlace> Kept() const { return kept_; }
 
  private:
   const Canvas& canvas_;
+  std::span<const CellPlace> kept_;
   const Holds& holds_;
   bool fix_;
   int width_, rows_;
@@ -259,6 +262,20 @@ class CodeEncoder {
   std::uint8_t attr_ = kBlankAttr;
   bool live_ = false;     // a lead stands in the text whose bytes after it may yet be a code
   std::size_t lead_ = 0;  // where
+  // The cells still to come that are written as they stand, and the row being written.
+  std::span<const CellPlace> kept_;
+  int row_ = 0;
+  // Whether the cell at column `c` of this row is one to write as it stands.
+  bool Kept(int c) {
+    while (!kept_.empty() && kept_.front() < CellPlace{row_, c}) kept_ = kept_.subspan(1);
+    return !kept_.empty() && kept_.front() == CellPlace{row_, c};
+  }
+  // A kept cell's character: a lead that starts nothing, whatever follows it.
+  void KeptText(std::uint8_t ch) {
+    if (live_) Guard(ch);
+    live_ = false;
+    out_->Put(ch);
+  }
 };
 
 template <class Writer>
@@ -279,11 +296,13 @@ std::optional<int> CodeEncoder<Writer>::Write(EncodeSource& source, EncodeOutput
   out_ = &out;
   ice_ = source.Ice();
   repeats_ = self().RepeatSize(2) >= 0;
+  kept_ = source.Kept();
   const bool moves = self().MoveSize(1) >= 0;
   const int eraseSize = self().EraseSize();
   const int width = source.Width();
   std::optional<int> overflow;
   for (int r = 0; r < source.Rows(); ++r) {
+    row_ = r;
     // Enough for the longest a cell can take: a code, a harmless one and an escape.
     out.Reserve(static_cast<std::size_t>(width) * 32 + 64);
     const Cell* const row = source.Row(r).data();
@@ -326,6 +345,10 @@ int CodeEncoder<Writer>::Run(const Cell* cells, int c, int end, int width, bool 
   int j = c;
   if (repeats_) {
     while (j < end && cells[j].attr == attr_ && !(moves && cells[j] == Cell{})) {
+      if (classes_[cells[j].ch] == kLead && Kept(j)) {
+        KeptText(cells[j++].ch);
+        continue;
+      }
       int n = 1;
       while (j + n < end && cells[j + n] == cells[j]) ++n;
       Copies(cells[j].ch, n);
@@ -371,7 +394,10 @@ int CodeEncoder<Writer>::Run(const Cell* cells, int c, int end, int width, bool 
     if (cell.attr != attr || (moves && cell == Cell{})) break;
     if (classes[cell.ch] != kPlain || live_) {
       out_->SetEnd(to);
-      TextSlow(cell.ch);
+      if (classes[cell.ch] == kLead && Kept(j))
+        KeptText(cell.ch);
+      else
+        TextSlow(cell.ch);
       to = out_->End();
     } else {
       *to++ = static_cast<char>(cell.ch);

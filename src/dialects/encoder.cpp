@@ -141,7 +141,7 @@ EncodeReport EncodeTo(Dialect dialect, const Canvas& canvas, const EncodeOptions
   if (e == nullptr) return report;
   report.readBack = ReadBackFor(dialect, canvas);
   if (report.loss && !options.lossy) return report;
-  EncodeSource source(canvas, e->holds, options.lossy);
+  EncodeSource source(canvas, e->holds, options.lossy, options.kept);
   EncodeOutput out(sink);
   if (const std::optional<int> row = e->write(source, out, e->viewColumns)) report.viewOverflowRow = *row + 1;
   out.Flush();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "dialects/decoder.h"
@@ -11,10 +12,19 @@
 
 namespace tavix {
 
+// A cell of a canvas: its row and column, from 0.
+struct CellPlace {
+  int row = 0, col = 0;
+  auto operator<=>(const CellPlace&) const = default;
+};
+
 struct EncodeOptions {
   // Write the nearest canvas the dialect holds where it cannot hold this one; the loss is
   // still reported, for the caller to warn of.
   bool lossy = false;
+  // Cells, in order, whose character is written as it stands even where with what follows it
+  // it reads as a code or a macro: where a PCBoard file's own macros stand, to be kept.
+  std::vector<CellPlace> kept{};
 };
 
 // The first thing of a canvas that a dialect cannot hold.

@@ -42,11 +42,11 @@ std::chrono::nanoseconds TimeOf(std::uint64_t bytes, int baud) {
   return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(ns));
 }
 
-BuildUp::BuildUp(const Document& doc, MacroDate today, bool mono) : doc_(doc), length_(doc.Content().size()) {
+BuildUp::BuildUp(const Document& doc, const MacroRules& macros, bool mono) : doc_(doc), length_(doc.Content().size()) {
   const Dialect dialect = doc.DialectOf();
   if (dialect == Dialect::kPcboard || dialect == Dialect::kText) {
     // As Document draws its canvas, or, without one, as the batch modes draw its lines.
-    lines_ = std::make_unique<LineCanvas>(dialect, doc.Options(), today, mono && doc.CanvasOf() == nullptr);
+    lines_ = std::make_unique<LineCanvas>(dialect, doc.Options(), macros, mono && doc.CanvasOf() == nullptr);
   } else {
     decoder_ = MakeDecoder(dialect, doc.Options());
   }

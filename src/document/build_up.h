@@ -31,7 +31,7 @@ std::chrono::nanoseconds TimeOf(std::uint64_t bytes, int baud);
 // batch modes draw its lines (in mono with `mono`). The document must outlive it.
 class BuildUp {
  public:
-  BuildUp(const Document& doc, MacroDate today, bool mono = false);
+  BuildUp(const Document& doc, const MacroRules& macros, bool mono = false);
   ~BuildUp();
   BuildUp(const BuildUp&) = delete;
   BuildUp& operator=(const BuildUp&) = delete;

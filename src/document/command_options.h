@@ -51,6 +51,8 @@ enum class Opt {
   kThumbnail,
   kPages,
   kJobs,
+  kMacros,
+  kMacro,
 };
 
 struct OptionSpec {
@@ -102,6 +104,8 @@ inline constexpr OptionSpec kOptionTable[] = {
     {"thumbnail", 0, true, Opt::kThumbnail},
     {"pages", 0, false, Opt::kPages},
     {"jobs", 'j', true, Opt::kJobs},
+    {"macros", 0, true, Opt::kMacros},
+    {"macro", 0, true, Opt::kMacro},
 };
 
 // One thing the command line gave, in the order given.

@@ -98,7 +98,7 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   if (dialect_ == Dialect::kPcboard && !reading.canvas && !ansi_) return 0;
   if (dialect_ == Dialect::kText && !reading.drawText) return 0;
   if (dialect_ == Dialect::kPcboard || dialect_ == Dialect::kText) {
-    LineCanvas lines(dialect_, options, reading.today);
+    LineCanvas lines(dialect_, options, reading.macros);
     for (std::int64_t line = 1; line <= LineCount() && !lines.Refused(); ++line) lines.Line(GetLine(line));
     lines.Finish();
     if (lines.Refused()) return Refuse(lines.Message());

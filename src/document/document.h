@@ -19,14 +19,14 @@ namespace tavix {
 class FileServices;
 
 // How a file is to be read: in the dialect asked for, or in the one it is found to be written
-// in; the date its macros show.
+// in; what its macros show.
 // How much of a file decides its dialect: all of any but a very large file, whose first page
 // must not wait for a scan of it all; every mode reads the same, so a file is one dialect.
 inline constexpr std::uint64_t kDialectScan = 16u << 20;
 
 struct Reading {
   std::optional<Dialect> from;
-  MacroDate today{};
+  MacroRules macros;
   bool canvas = false;   // a PCBoard file drawn as a caller's terminal shows it too
   bool drawText = true;  // plain text drawn now: false leaves it to LineCanvas, line by line
   std::uint64_t scan = kDialectScan;

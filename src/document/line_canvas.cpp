@@ -1,6 +1,7 @@
 #include "document/line_canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/code_digits.h"
 
@@ -27,14 +28,14 @@ void MonoCodes(std::string& line) {
 
 }  // namespace
 
-LineCanvas::LineCanvas(Dialect dialect, const DecodeOptions& options, MacroDate today, bool mono)
+LineCanvas::LineCanvas(Dialect dialect, const DecodeOptions& options, MacroRules macros, bool mono)
     : dialect_(dialect),
       mono_(mono),
-      today_(today),
+      macros_(std::move(macros)),
       decoder_(dialect == Dialect::kText ? std::make_unique<GlyphLines>(options) : MakeDecoder(dialect, options)) {}
 
 std::string LineCanvas::Prepare(std::string line) {
-  if (dialect_ == Dialect::kPcboard) SubstituteMacros(line, states_, today_);
+  if (dialect_ == Dialect::kPcboard) SubstituteMacros(line, states_, macros_);
   if (dialect_ == Dialect::kPcboard && mono_) MonoCodes(line);
   return line;
 }
@@ -42,6 +43,28 @@ std::string LineCanvas::Prepare(std::string line) {
 void LineCanvas::Line(std::string line) {
   decoder_->Feed(Prepare(std::move(line)));
   decoder_->EndLine();
+}
+
+std::vector<CellPlace> MacroCells(const Canvas& kept, const Canvas& marked) {
+  std::vector<CellPlace> places;
+  const int rows = std::min(kept.Rows(), marked.Rows());
+  const int width = std::min(kept.Width(), marked.Width());
+  for (int r = 0; r < rows; ++r) {
+    const std::span<const Cell> a = kept.Row(r), b = marked.Row(r);
+    for (int c = 0; c < width; ++c) {
+      if (a[c].ch != '@') continue;
+      std::string text;  // as far as the longest macro reaches
+      for (int i = c; i < width && text.size() < 16; ++i) text += static_cast<char>(a[i].ch);
+      const auto n = static_cast<int>(MacroLengthAt(text));
+      if (n == 0) continue;
+      bool marks = b[c].ch == '@' && b[c + n - 1].ch == '@';
+      for (int i = c + 1; i < c + n - 1 && marks; ++i) marks = b[i].ch == (a[i].ch | 0x20);
+      if (!marks) continue;
+      places.push_back({r, c});
+      c += n - 1;
+    }
+  }
+  return places;
 }
 
 }  // namespace tavix

@@ -2,9 +2,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "dialects/decoder.h"
+#include "dialects/encoder.h"
 #include "dialects/registry.h"
 #include "text/macros.h"
 
@@ -16,9 +18,9 @@ namespace tavix {
 // CR LF, so that a line wraps at the width and a line of exactly the width takes one row.
 class LineCanvas {
  public:
-  // `dialect` is kPcboard or kText. In mono every PCBoard colour code gives coded text's
-  // attribute (02h), as the view's mono does.
-  LineCanvas(Dialect dialect, const DecodeOptions& options, MacroDate today, bool mono = false);
+  // `dialect` is kPcboard or kText. PCBoard's macros go as `macros` says. In mono every
+  // PCBoard colour code gives coded text's attribute (02h), as the view's mono does.
+  LineCanvas(Dialect dialect, const DecodeOptions& options, MacroRules macros, bool mono = false);
 
   void Line(std::string line);
   // A line in steps, as it arrives: Prepare gives its text as it is drawn (macros replaced,
@@ -43,9 +45,15 @@ class LineCanvas {
  private:
   Dialect dialect_;
   bool mono_;
-  MacroDate today_;
+  MacroRules macros_;
   MacroStates states_;
   std::unique_ptr<Decoder> decoder_;
 };
+
+// Where the macros of a PCBoard document stand whole on its canvas drawn with them kept
+// (`kept`), found against the same drawn with them marked (MacroMode::kMark): the cell of each
+// one's first "@", in order. Text that only spells a macro there (a code between its letters,
+// a cursor moved into it) is none of them.
+std::vector<CellPlace> MacroCells(const Canvas& kept, const Canvas& marked);
 
 }  // namespace tavix

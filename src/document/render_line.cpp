@@ -16,7 +16,7 @@ std::string IndicatorField(const MacroStates& states) {
 }
 
 int RenderLine(RenderContext& ctx, std::string line, int row) {
-  SubstituteMacros(line, ctx.macros, ctx.today);
+  SubstituteMacros(line, ctx.macros, ctx.values);
   Screen& screen = ctx.con.screen;
   LineLayout layout;
   LayOutLine(line, ctx.colour, ctx.state.colourMode, layout);
@@ -39,10 +39,10 @@ int RenderLine(RenderContext& ctx, std::string line, int row) {
   return layout.covered;
 }
 
-std::string ShownText(std::string line, const MacroDate& today) {
+std::string ShownText(std::string line, const MacroRules& rules) {
   // The states and colours a line leaves change none of its characters.
   MacroStates macros;
-  SubstituteMacros(line, macros, today);
+  SubstituteMacros(line, macros, rules);
   Colour colour{7, 0};
   LineLayout layout;
   LayOutLine(line, colour, true, layout);

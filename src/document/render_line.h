@@ -16,7 +16,7 @@ struct RenderContext {
   CursorText& text;
   Colour& colour;       // the colour state, carried from drawn line to drawn line
   MacroStates& macros;  // the paging states, kept across lines, pages and loads
-  MacroDate today;
+  MacroRules values;    // what the macros show
 };
 
 // Draws one document line on row r from column 1: macros replaced, colour codes turned
@@ -27,7 +27,7 @@ int RenderLine(RenderContext& ctx, std::string text, int row);
 
 // The characters RenderLine puts on the row from column 1 for `line`, without their colours:
 // its macros replaced and its colour codes taken out, at most 79 (the overflow mark is none).
-std::string ShownText(std::string line, const MacroDate& today);
+std::string ShownText(std::string line, const MacroRules& rules);
 
 // The indicator field: "(P) ", "(Q) ", "(PQ)" or four spaces.
 std::string IndicatorField(const MacroStates& states);

@@ -169,6 +169,9 @@ class Dos {
 
   virtual int ExtendedError() = 0;  // 59h: extended error of the last failed call
   virtual int CriticalError() = 0;  // criterr number noted during the last call, or kNone
+  // Not DOS: the host's error number (errno) behind the last call's failure, or behind a
+  // write it cut short (a full disk); 0 when there was none, or the failure was the layer's own.
+  virtual int HostError() { return 0; }
 };
 
 }  // namespace tavix

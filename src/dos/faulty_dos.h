@@ -73,6 +73,7 @@ class FaultyDos : public Dos {
   int Version() override { return inner_.Version(); }
   int ExtendedError() override;
   int CriticalError() override;
+  int HostError() override { return injectedLast_ ? 0 : inner_.HostError(); }
 
  private:
   struct Fault {

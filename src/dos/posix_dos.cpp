@@ -32,6 +32,7 @@ int PosixDos::Critical(int number) {
 }
 
 int PosixDos::FromErrno(int error, IoKind kind) {
+  host_ = error;
   switch (error) {
     case ENOENT: return Fail(doserr::kFileNotFound);
     case ENOTDIR:
@@ -99,7 +100,8 @@ int PosixDos::ResolveFile(std::string_view path, Target& target) {
   }
   // A dangling symbolic link, a device, a FIFO or a socket does not exist.
   if (::stat(target.host.c_str(), &target.st) != 0)
-    return errno == ENOENT || errno == ELOOP ? Fail(doserr::kFileNotFound) : FromErrno(errno, IoKind::kLookup);
+    return errno == ENOENT || errno == ELOOP ? FailFrom(doserr::kFileNotFound, errno)
+                                             : FromErrno(errno, IoKind::kLookup);
   if (!IsFileOrDir(target.st)) return Fail(doserr::kFileNotFound);
   return doserr::kOk;
 }
@@ -312,14 +314,14 @@ int PosixDos::ChangeDir(std::string_view path) {
   Begin();
   if (paths_ == Paths::kLinux) {
     if (::chdir(std::string(path).c_str()) == 0) return doserr::kOk;
-    return errno == ENOENT ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kLookup);
+    return errno == ENOENT ? FailFrom(doserr::kPathNotFound, ENOENT) : FromErrno(errno, IoKind::kLookup);
   }
   ParsedPath parsed(path);
   if (path.empty()) return Fail(doserr::kPathNotFound);
   std::string host;
   if (int error = ResolveDir(parsed, parsed.parts.size(), host)) return error;
   if (::chdir(host.c_str()) != 0)
-    return errno == ENOENT ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kLookup);
+    return errno == ENOENT ? FailFrom(doserr::kPathNotFound, ENOENT) : FromErrno(errno, IoKind::kLookup);
   return doserr::kOk;
 }
 

@@ -58,6 +58,7 @@ class PosixDos : public Dos {
   int DiskSize(int drive, std::uint32_t& bytes) override;
   int ExtendedError() override { return extended_; }
   int CriticalError() override { return critical_; }
+  int HostError() override { return host_; }
 
   // For the viewer's command line, on DOS paths. The host path of the file or directory a DOS
   // path reaches, if any.
@@ -83,8 +84,13 @@ class PosixDos : public Dos {
   };
   struct Search;
 
-  void Begin() { critical_ = criterr::kNone; }
+  void Begin() { critical_ = criterr::kNone, host_ = 0; }
   int Fail(int error);
+  // A failure the host reported as `hostError` (errno), in DOS's words `error`.
+  int FailFrom(int error, int hostError) {
+    host_ = hostError;
+    return Fail(error);
+  }
   int Critical(int number);
   int FromErrno(int error, IoKind kind);
   int ResolveDir(const ParsedPath& path, std::size_t count, std::string& host);
@@ -120,6 +126,7 @@ class PosixDos : public Dos {
   HostRoot root_;
   int critical_ = criterr::kNone;
   int extended_ = 0;
+  int host_ = 0;
 };
 
 // What an open descriptor holds from where it stands to its end (standard input viewed in

@@ -122,8 +122,9 @@ int PosixDos::Open(std::string_view path, std::uint8_t mode, std::uint16_t& hand
   if (access > 2 || share > 4) return Fail(doserr::kInvalidAccess);
   Target target;
   if (int error = ResolveFile(path, target)) return error;
-  if (S_ISDIR(target.st.st_mode)) return Fail(doserr::kAccessDenied);
-  if (access != 0 && (IsReadOnly(target) || !root_.Holds(target.host))) return Fail(doserr::kAccessDenied);
+  if (S_ISDIR(target.st.st_mode)) return FailFrom(doserr::kAccessDenied, EISDIR);
+  if (access != 0 && IsReadOnly(target)) return FailFrom(doserr::kAccessDenied, EACCES);
+  if (access != 0 && !root_.Holds(target.host)) return Fail(doserr::kAccessDenied);
   int slot = FreeSlot();
   if (slot < 0) return Fail(doserr::kTooManyHandles);
   const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
@@ -155,7 +156,8 @@ int PosixDos::CreateHost(const std::string& host, std::uint16_t& handle, mode_t 
   if (!root_.Holds(host)) return Fail(doserr::kAccessDenied);
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? Fail(doserr::kPathNotFound) : FromErrno(errno, IoKind::kWrite);
+    return errno == ENOENT || errno == ENOTDIR ? FailFrom(doserr::kPathNotFound, errno)
+                                               : FromErrno(errno, IoKind::kWrite);
   if (paths_ == Paths::kDos) cache_.Forget(host::Parent(host));
   handles_[slot] = {fd, -1};
   handle = static_cast<std::uint16_t>(kFirstHandle + slot);
@@ -209,7 +211,10 @@ int PosixDos::Write(std::uint16_t handle, const void* data, std::uint32_t count,
     ssize_t n = ::write(*fd, bytes + written, count - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == ENOSPC || errno == EDQUOT) return doserr::kOk;
+      if (errno == ENOSPC || errno == EDQUOT) {
+        host_ = errno;  // why the write was cut short
+        return doserr::kOk;
+      }
       written = 0;
       return FromErrno(errno, IoKind::kWrite);
     }

@@ -5,7 +5,7 @@
 namespace tavix {
 
 const CellRow& CellRows::Draw(std::string line) {
-  SubstituteMacros(line, macros_, today_);
+  SubstituteMacros(line, macros_, rules_);
   LayOutLine(line, colour_, colourMode_, layout_);
   for (const LineSegment& segment : layout_.segments)
     for (std::size_t i = 0; i < segment.text.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/colour.h"
 #include "document/line_layout.h"
@@ -26,14 +27,14 @@ struct CellRow {
 // starts as after a load: 07h, the paging states cleared.
 class CellRows {
  public:
-  CellRows(bool mono, MacroDate today) : colourMode_(!mono), today_(today) {}
+  CellRows(bool mono, MacroRules macros) : colourMode_(!mono), rules_(std::move(macros)) {}
 
   // The row of the next line; valid until the next call.
   const CellRow& Draw(std::string line);
 
  private:
   bool colourMode_;
-  MacroDate today_;
+  MacroRules rules_;
   Colour colour_{7, 0};
   MacroStates macros_;
   LineLayout layout_;

@@ -1,5 +1,7 @@
 #include "text/cp437.h"
 
+#include "text/utf8_text.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -105,6 +107,19 @@ std::uint8_t Cp437Small(std::uint8_t code) {
     return small;
   }();
   return kSmall[code];
+}
+
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8Step step = NextUtf8(utf8.substr(at));
+    if (!step.valid) return std::nullopt;
+    const std::optional<std::uint8_t> code = Cp437FromUnicode(step.value);
+    if (!code) return std::nullopt;
+    out += static_cast<char>(*code);
+    at += step.length;
+  }
+  return out;
 }
 
 }  // namespace tavix

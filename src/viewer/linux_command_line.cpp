@@ -85,6 +85,10 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
           continue;
         }
         return refuse("--baud takes " + BaudRange() + " bits a second, not '" + Shown(value) + "'");
+      case Opt::kMacro:
+        if (const std::string error = TakeMacroValue(value, cl.macroValues); !error.empty())
+          return refuse("--macro: " + Shown(error));
+        continue;
       default: return refuse(g.name + " needs a mode");  // one of the modes' own
     }
     const std::string& a = value;
@@ -114,8 +118,9 @@ LinuxCommandLine ParseLinuxCommandLine(const std::vector<std::string>& args,
 
 std::string UsageText() {
   return "Usage: tavix [-m] [--no-mouse] [--blink=MODE] [--from=DIALECT] [--baud=N]\n"
-         "             [--no-sauce-hints] [FILESPEC | FILE...] [/M]\n"
-         "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] FILE [-o OUT]\n"
+         "             [--no-sauce-hints] [--macro NAME=VALUE]... [FILESPEC | FILE...] [/M]\n"
+         "       tavix --ansi|--ascii|--to=DIALECT [--lossy] [--no-sauce] [--macros=HOW]\n"
+         "             FILE [-o OUT]\n"
          "       tavix --ascii|--to=text --utf8 FILE [-o OUT]\n"
          "       tavix --ansi|--ascii|--to=DIALECT FILE... -d DIR [--keep-ext] [--force]\n"
          "       tavix --cat [-m] [--color=WHEN] [--blink=MODE] [--layout=view|--baud=N]\n"
@@ -164,6 +169,13 @@ std::string UsageText() {
          "                   for the modes below\n"
          "  --baud=N         build each file up on the page as it came over a modem of N\n"
          "                   bits a second (300 to 115200); any key shows it whole\n"
+         "  --macro NAME=VALUE  what a PCBoard macro shows: NAME DATAPHONE, HOMEPHONE,\n"
+         "                   SYSDATE, LASTDATEON or SYSTIME (any case, with or without\n"
+         "                   its @s), VALUE code page 437 text without @ or a control\n"
+         "                   character, at most 79 characters; repeated for several;\n"
+         "                   over the NAME=VALUE lines of ~/.config/tavix/macros\n"
+         "                   ($XDG_CONFIG_HOME/tavix/macros; # starts a comment); also\n"
+         "                   for --cat, the pictures and --macros=expand\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -193,6 +205,10 @@ std::string UsageText() {
          "  --no-sauce       with --to, --ansi, --ascii: write no SAUCE record; a loss\n"
          "                   where the output needs one to read back as it is (a width\n"
          "                   not its dialect's own, iCE colours)\n"
+         "  --macros=HOW     with --to, --ansi, --ascii: a PCBoard file's macros kept\n"
+         "                   as they stand (keep, the default; --to pcboard keeps them\n"
+         "                   macros), written as the view shows them (expand: values,\n"
+         "                   dates, @CLS@ a clear screen in ANSI) or removed (strip)\n"
          "  --keep-ext       with -d: name each output after its whole input name\n"
          "                   (WELCOME.LF.ASC)\n"
          "  -f, --force      replace an existing output file (only once the new one is\n"
@@ -292,7 +308,8 @@ std::string UsageText() {
          "  --no-sauce-hints draw as if no FILE had a SAUCE record (its width, iCE\n"
          "                   colours, letters, aspect, font); the view's too\n"
          "Progress shows on standard error when it is a terminal. A failing file gets one\n"
-         "line on standard error naming what is wrong; the others are still done, unless\n"
+         "line on standard error naming what is wrong (what the system refused in its\n"
+         "own words: \"No such file or directory\"); the others are still done, unless\n"
          "standard output failed. A run over several FILEs ends with a line there of how\n"
          "many were written, failed and skipped (a --fix with nothing to do, or a FILE\n"
          "not reached once standard output failed). Messages and --info's lines show\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialects/registry.h"
+#include "text/macros.h"
 #include "text/sgr.h"
 
 namespace tavix {
@@ -19,6 +20,7 @@ struct LinuxCommandLine {
   std::optional<Dialect> from;    // --from: the dialect every file is read in
   int baud = 0;                   // --baud: each file builds up as over a modem of this speed
   bool sauceHints = true;         // --no-sauce-hints: every file drawn as if it had no record
+  MacroValues macroValues;        // --macro NAME=VALUE: what the macros show instead
   std::string tail;               // the DOS command tail the program reads
   std::vector<std::string> more;  // the FILEs after the first, as DOS paths, viewed in turn
   std::string error;              // for kUsageError

@@ -13,7 +13,7 @@ std::string Tavix::DialectTag() const {
   return d == Dialect::kPcboard ? "PCBoard with ANSI" : std::string(InfoOf(d).title);
 }
 
-RenderContext Tavix::Render() { return RenderContext{con_, state_, text_, view_.colour, macros_, today_}; }
+RenderContext Tavix::Render() { return RenderContext{con_, state_, text_, view_.colour, macros_, macroRules_}; }
 
 void Tavix::DrawLine(std::int64_t n, int row) {
   if (const Canvas* canvas = document_.CanvasOf()) return DrawCanvasRow(*canvas, n, row);
@@ -88,7 +88,7 @@ void Tavix::ShowCounting() {
 }
 
 Reading Tavix::ReadingOf() const {
-  Reading reading{state_.from, today_};
+  Reading reading{state_.from, macroRules_};
   reading.sauceHints = state_.sauceHints;
   return reading;
 }

@@ -14,8 +14,9 @@ constexpr int kPageRows = 23;
 
 // As much of line `text` as `come` of its `raw` bytes show: its macros replaced as the board
 // replaced them before sending, in proportion, and no colour code that is not whole yet.
-std::string ArrivedPart(std::string text, MacroStates macros, MacroDate today, std::uint64_t come, std::uint64_t raw) {
-  SubstituteMacros(text, macros, today);
+std::string ArrivedPart(std::string text, MacroStates macros, const MacroRules& values, std::uint64_t come,
+                        std::uint64_t raw) {
+  SubstituteMacros(text, macros, values);
   if (come < raw) text.resize(static_cast<std::size_t>(text.size() * come / raw));
   const std::size_t at = text.rfind('@');
   if (at != std::string::npos && text.size() - at < 4 && (text.size() - at == 1 || (text[at + 1] | 0x20) == 'x'))
@@ -47,7 +48,7 @@ void Tavix::PlayBack() {
   con_.screen.ScrollUp(2, 1, 24, 80, 0);
   // The page follows the drawing down, as a caller's screen scrolled.
   if (document_.CanvasOf() != nullptr) {
-    BuildUp up(document_, today_);
+    BuildUp up(document_, macroRules_);
     int shown = 0;  // the first row on the page
     do {
       up.ArriveTo(arrived);
@@ -91,7 +92,7 @@ void Tavix::PlayBack() {
         }
         // Scrolled away before it was seen: its colours and macros still run on.
         std::string line = document_.GetLine(n);
-        SubstituteMacros(line, macros_, today_);
+        SubstituteMacros(line, macros_, macroRules_);
         LineLayout layout;
         LayOutLine(line, view_.colour, state_.colourMode, layout);
       }
@@ -103,7 +104,8 @@ void Tavix::PlayBack() {
         con_.screen.PrintAt(std::string(80, ' '), rowOf(n), 1, 0x07, 0, 0);
         state_.printColour = view_.colour;
         RenderContext ctx = Render();
-        RenderLine(ctx, ArrivedPart(document_.GetLine(n), macros_, today_, std::min(arrived, to) - from, to - from),
+        RenderLine(ctx,
+                   ArrivedPart(document_.GetLine(n), macros_, macroRules_, std::min(arrived, to) - from, to - from),
                    rowOf(n));
         view_.colour = colour;
         macros_ = macros;

@@ -22,7 +22,7 @@ struct EndOfRun {
 
 }  // namespace
 
-Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), today_(TodayLocal()) {}
+Tavix::Tavix(Console& con) : con_(con), text_(con, state_.printColour), macroRules_(TodayLocal()) {}
 
 ProgramEnd Tavix::Run(std::string_view commandTail, const std::vector<std::string>& moreFiles) {
   try {

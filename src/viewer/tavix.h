@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cursor_text.h"
@@ -56,7 +57,9 @@ class Tavix {
   const MacroStates& Macros() const { return macros_; }
   const Document& Doc() const { return document_; }
   // The date the date macros show; the system date unless a test fixes it.
-  void SetToday(MacroDate today) { today_ = today; }
+  void SetToday(MacroDate today) { macroRules_.today = today; }
+  // Values the macros show instead of their own (--macro, the user's file of them).
+  void SetMacroValues(MacroValues values) { macroRules_.given = std::move(values); }
 
   // Ends the run: the start drive and directory are made current again.
   [[noreturn]] void EndProgram(ProgramEnd how = {});
@@ -157,7 +160,7 @@ class Tavix {
   Document document_;
   ViewState view_;
   MacroStates macros_;
-  MacroDate today_;
+  MacroRules macroRules_;           // the view's: today's date, and the values given
   std::string endNote_;             // the message of every end from now on
   unsigned layout_ = 0;             // the document's line layout that the screen shows
   std::vector<std::string> files_;  // the files named on the command line, as DOS specifications

@@ -82,7 +82,7 @@ std::string Tavix::ShownLine(std::int64_t n) const {
     for (const Cell& cell : canvas->Row(static_cast<int>(n - 1))) shown += static_cast<char>(cell.ch);
     return shown;
   }
-  return ShownText(document_.GetLine(n), today_);
+  return ShownText(document_.GetLine(n), macroRules_);
 }
 
 std::optional<SearchMatch> Tavix::SearchForward(std::int64_t line, std::size_t from) const {

@@ -20,6 +20,7 @@
 namespace tavix {
 namespace {
 
+using Args = std::vector<std::string>;
 using testing::Slurp;
 using testing::TempDir;
 
@@ -132,7 +133,7 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   run = testing::Run({"--ascii", "in/news", "in/missing", "-d", "out"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tavix: out/news.ASC: File already exists\ntavix: in/missing: File not found\n"
+            "tavix: out/news.ASC: File exists\ntavix: in/missing: No such file or directory\n"
             "tavix: 0 written, 2 failed, 0 skipped\n");
   EXPECT_EQ(Slurp("out/news.ASC"), "old");
 
@@ -140,6 +141,48 @@ TEST(BatchConvert, WritesOutputsNamedAfterInputsAndNeverReplacesWithoutForce) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Slurp("out/news.ASC"), "n\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), {}), 3);  // no temporary left
+}
+
+// A PCBoard file's macros in every conversion: kept as they stand (macros still, in PCBoard's
+// output), written as the view shows them (the values given, @CLS@ a clear screen in ANSI) or
+// removed; as in the view, only the first of each in a line counts. A file with raw ANSI
+// sequences, drawn whole, and standard input, read again, keep theirs too.
+TEST(BatchConvert, MacrosAreKeptShownOrRemoved) {
+  TempDir dir;
+  dir.Write("a.pcb", "@X1FHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n");
+  dir.Write("g.pcb", "\x1b[1;31mRed @SYSDATE@ @@X0CSYS@X0CDATE@\x1b[0m\r\n");
+  struct Case {
+    Args args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--ascii", "a.pcb"}, "Hello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--ascii", "--macros=expand", "a.pcb"}, "Hello 03-09-24 and there\r\nCall 999 555-1212 @DATAPHONE@\r\n"},
+      {{"--ascii", "--macros=strip", "a.pcb"}, "Hello  and there\r\nCall  @DATAPHONE@\r\n"},
+      {{"--ansi", "--macros=keep", "a.pcb"},
+       "\x1b[1;37;44mHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--ansi", "--macros=expand", "--macro", "dataphone=555", "--macro", "SYSDATE=today", "a.pcb"},
+       "\x1b[1;37;44mHello today and \x1b[2J\x1b[Hthere\r\nCall 555 @DATAPHONE@\r\n"},
+      {{"--to", "avatar", "a.pcb"},
+       "\x16\x01\x1fHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--to", "avatar", "--macros=expand", "a.pcb"},
+       "\x16\x01\x1fHello 03-09-24 and there\r\nCall 999 555-1212 @DATAPHONE@\r\n"},
+      {{"--to", "pcboard", "a.pcb"}, "@X1FHello @SYSDATE@ and @CLS@there\r\n@POFF@Call @DATAPHONE@ @DATAPHONE@\r\n"},
+      {{"--to", "pcboard", "--macros=expand", "a.pcb"},
+       "@X1FHello 03-09-24 and there\r\nCall 999 555-1212 @@X1FDATAPHONE@\r\n"},
+      {{"--to", "pcboard", "--macros=strip", "a.pcb"}, "@X1FHello  and there\r\nCall  @@X1FDATAPHONE@\r\n"},
+      {{"--to", "pcboard", "g.pcb"}, "@X0CRed @SYSDATE@ @@X0CSYSDATE@\r\n"},
+      {{"--to", "pcboard", "--macros=expand", "g.pcb"}, "@X0CRed 03-09-24 @@X0CSYSDATE@\r\n"},
+  };
+  for (const Case& c : cases) {
+    Args args = c.args;
+    args.push_back("--no-sauce");
+    const auto run = testing::Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(testing::RunFed({"--to", "pcboard", "--no-sauce", "-"}, Slurp("g.pcb")).out,
+            "@X0CRed @SYSDATE@ @@X0CSYSDATE@\r\n");
 }
 
 // Each message names what is wrong: the output that is in the way, the folder, the input.
@@ -155,14 +198,15 @@ TEST(BatchConvert, BadDestinationsFailCleanly) {
     const char* err;
   };
   const Case cases[] = {
-      {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File already exists\n"},
-      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Access denied\n"},
-      {{"--ascii", "doc", "-o", "device"}, "tavix: device: File already exists\n"},
-      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: device: Access denied\n"},
-      {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: File already exists\n"},
-      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: Access denied\n"},
-      {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: Path not found\n"},
-      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: no/such/dir: Path not found\n"},
+      {{"--ascii", "doc", "-o", "dangling"}, "tavix: dangling: File exists\n"},
+      {{"--ascii", "doc", "-o", "dangling", "--force"}, "tavix: dangling: Permission denied\n"},
+      {{"--ascii", "doc", "-o", "device"}, "tavix: device: File exists\n"},
+      {{"--ascii", "doc", "-o", "device", "--force"}, "tavix: device: Permission denied\n"},
+      // A FIFO is written into as it stands; without a reader it fails at once.
+      {{"--ascii", "doc", "-o", "fifo"}, "tavix: fifo: No such device or address\n"},
+      {{"--ascii", "doc", "-o", "fifo", "--force"}, "tavix: fifo: No such device or address\n"},
+      {{"--ascii", "doc", "-o", "no/such/out"}, "tavix: no/such/out: No such file or directory\n"},
+      {{"--ascii", "doc", "-d", "no/such/dir"}, "tavix: no/such/dir: No such file or directory\n"},
       {{"--ascii", "doc", "-d", "doc"}, "tavix: doc: Not a directory\n"},
       {{"--ascii", "socket", "-o", "out"}, "tavix: socket: Not a regular file\n"},
       {{"--ascii", ".", "-o", "out"}, "tavix: .: Is a directory\n"},
@@ -188,7 +232,7 @@ TEST(BatchConvert, AMissingFolderIsNamedOnce) {
   for (const char* mode : {"--ansi", "--ascii"}) {
     const auto run = testing::Run({mode, "a", "b", "gone", "-d", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: out: Path not found\n");
+    EXPECT_EQ(run.err, "tavix: out: No such file or directory\n");
     EXPECT_EQ(run.out, "");
   }
 }
@@ -203,7 +247,7 @@ TEST(BatchConvert, AWriteFailingMidwayLeavesNoFileAndKeepsTheOldOne) {
     dos.FailNth(DosOp::Write, 2, doserr::kFailOnInt24, criterr::kWriteFault);
     const auto run = testing::RunWith(dos, {"--ascii", "doc", "-o", dest, "--force"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("tavix: ") + dest + ": Device fault\n");
+    EXPECT_EQ(run.err, std::string("tavix: ") + dest + ": Input/output error\n");
   }
   EXPECT_FALSE(std::filesystem::exists("new"));
   EXPECT_EQ(Slurp("kept"), "old");

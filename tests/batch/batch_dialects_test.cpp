@@ -109,7 +109,7 @@ TEST(BatchDialects, ATallCanvasIsDrawnAsRowAfterRow) {
     if (!mono) {
       EXPECT_EQ(Differences(canvas, testing::CellsOfCat(run.out)), "");
     }
-    batch::CatRenderer renderer(!mono, BlinkMode::kTerminal, {2024, 3, 9});
+    batch::CatRenderer renderer(!mono, BlinkMode::kTerminal, MacroRules(MacroDate{2024, 3, 9}));
     std::string rows(batch::CatRenderer::RowBytes(canvas.Width()), '\0');
     std::string expected;
     for (int r = 0; r < canvas.Rows(); ++r) {

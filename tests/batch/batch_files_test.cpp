@@ -63,7 +63,7 @@ TEST_F(BatchPaths, NoCaseFoldingAliasesOrDrives) {
     for (const char* mode : {"--ascii", "--cat", "--info"}) {
       const auto run = testing::Run({mode, name});
       EXPECT_EQ(run.status, 1) << mode << " " << name;
-      EXPECT_EQ(run.err, std::string("tavix: ") + name + ": File not found\n") << mode;
+      EXPECT_EQ(run.err, std::string("tavix: ") + name + ": No such file or directory\n") << mode;
     }
     const auto before = All();
     EXPECT_EQ(testing::Run({"--fix", "add-eof", name}).status, 1);

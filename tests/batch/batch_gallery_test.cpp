@@ -106,7 +106,7 @@ TEST(BatchGallery, IsAStaticSiteOfEveryFileThatCouldBePictured) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tavix: art/EMPTY: Empty file: a picture needs one line at least\n"
-            "tavix: art/missing: File not found\n"
+            "tavix: art/missing: No such file or directory\n"
             "tavix: 9 written, 2 failed, 0 skipped\n");
   // Sorted by name, case aside; each shown printable and escaped.
   EXPECT_EQ(CardNames("site"), (std::vector<std::string>{".hidden", "a b#1%.ans", "A.PCB", "A.PCB", "a.pcb", "TALL",
@@ -199,6 +199,10 @@ TEST(BatchGallery, ASecondRunRedoesOnlyWhatChanged) {
   std::string error;
   ASSERT_TRUE(testing::ReadPngImage("site/files/d/thumbnail.png", thumbnail, error)) << error;
   EXPECT_EQ(thumbnail.width, 100u);
+  // So do other values for the macros, which the pictures show.
+  const std::map<std::string, ino_t> fourth = Inodes("site");
+  ASSERT_EQ(Gallery(font, {"a", "b", "d"}, {"--thumbnail=100", "--macro", "SYSTIME=9:30"}).status, 0);
+  EXPECT_NE(Inodes("site").at("site/files/d/page.html"), fourth.at("site/files/d/page.html"));
 }
 
 TEST(BatchGallery, RefusesAFolderOfOtherFilesAndWritesNothingOutsideItsOwn) {

@@ -322,7 +322,7 @@ TEST_F(BatchGif, OutputsAreNamedAndKeptAsThePngs) {
   // A second run finds them there; --force replaces them.
   run = testing::Run({"--gif", "--font", "test.psf", "a.pcb", "-d", "out"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: out/a.GIF: File already exists\n");
+  EXPECT_EQ(run.err, "tavix: out/a.GIF: File exists\n");
   EXPECT_EQ(testing::Run({"--gif", "--font", "test.psf", "a.pcb", "-d", "out", "--force"}).status, 0);
   // Two inputs that would write one output stop the run before it writes.
   run = testing::Run({"--gif", "--font", "test.psf", "b.ans", "b.pcb", "-d", "out", "--force"});

@@ -171,7 +171,7 @@ TEST(BatchJobs, TheSummaryCountsWrittenFailedAndSkippedFiles) {
     dir.Write("also", "b");
     auto run = testing::Run({"--fix", "insert-crlf", "ends", "bare", "gone", "also", "-j", j});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: gone: File not found\ntavix: 2 written, 1 failed, 1 skipped\n");
+    EXPECT_EQ(run.err, "tavix: gone: No such file or directory\ntavix: 2 written, 1 failed, 1 skipped\n");
     EXPECT_EQ(Slurp("bare"), "a\r\n");
     run = testing::Run({"--fix", "remove-crlf", "ends", "bare", "-n", "-j", j});
     EXPECT_EQ(run.err, "tavix: 2 would be written, 0 failed, 0 skipped\n");

@@ -42,7 +42,7 @@ TEST(BatchNames, InfoAndFixWriteNoByteOfANameRaw) {
     EXPECT_EQ(TerminalProblems(info.out, U"\t\n"), "");
     EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\t'), 21) << ::testing::PrintToString(info.out);
     EXPECT_EQ(TerminalProblems(info.err, U"\n"), "");
-    EXPECT_NE(info.err.find("File not found"), std::string::npos) << ::testing::PrintToString(name);
+    EXPECT_NE(info.err.find("No such file or directory"), std::string::npos) << ::testing::PrintToString(name);
 
     const auto fix = testing::Run({"--fix", "add-eof", "--dry-run", name});
     EXPECT_EQ(TerminalProblems(fix.out, U"\n"), "");

@@ -180,7 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HeaderOverJson",
                   {"--info", "--json-lines", "--header", "a"},
                   "--header heads the tab-separated lines, not JSON"},
-        UsageCase{"BytesWithoutInfo", {"--ascii", "--bytes", "a"}, "--bytes goes with --info"}),
+        UsageCase{"BytesWithoutInfo", {"--ascii", "--bytes", "a"}, "--bytes goes with --info"},
+        UsageCase{"MacrosOfCat", {"--cat", "--macros=strip", "a"}, "--macros goes with --to, --ansi or --ascii"},
+        UsageCase{"UnknownMacroHandling",
+                  {"--ansi", "--macros", "replace", "a"},
+                  "unknown macro handling 'replace' (keep, expand, strip)"},
+        UsageCase{"MacroOfInfo",
+                  {"--info", "--macro", "SYSTIME=9:30", "a"},
+                  "--macro goes with the modes that show macros: --cat, --png, --gif, --html, --gallery and the "
+                  "conversions"},
+        UsageCase{"MacroKept",
+                  {"--ansi", "--macro", "SYSTIME=9:30", "a"},
+                  "--macro gives values that a conversion shows only with --macros=expand"},
+        UsageCase{"BadMacro",
+                  {"--cat", "--macro=SYSTIME=9@30", "a"},
+                  "--macro: SYSTIME: no '@' in a value (it would begin a code or a macro)"}),
     testing::CaseName());
 
 // "-" is standard input wherever it stands, after "--" too, and "-o -" standard output.
@@ -298,6 +312,20 @@ TEST(BatchOptions, SizesAndTheGallery) {
   EXPECT_EQ(o.thumbnail, 100);
   EXPECT_EQ(o.files, (Args{"a", "b"}));
   EXPECT_TRUE(WantsBatch({"--gallery=site", "a"}));
+}
+
+TEST(BatchOptions, MacrosForTheConversionsAndValuesForEveryModeThatShowsThem) {
+  BatchOptions o = ParseBatchOptions({"--to", "avatar", "a"});
+  EXPECT_EQ(o.macros, MacroMode::kKeep);
+  o = ParseBatchOptions({"--ascii", "--macros=expand", "--macro", "sysdate=today", "--macro=SYSTIME=9:30", "--macro",
+                         "SYSDATE=now", "a"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.macros, MacroMode::kExpand);
+  EXPECT_EQ(o.macroValues, (MacroValues{{"@SYSDATE@", "now"}, {"@SYSTIME@", "9:30"}}));  // the last wins
+  EXPECT_EQ(ParseBatchOptions({"--ansi", "--macros", "strip", "a"}).macros, MacroMode::kStrip);
+  for (const char* mode : {"--cat", "--png", "--html", "--gif"})
+    EXPECT_EQ(ParseBatchOptions({mode, "--macro", "SYSTIME=9:30", "a"}).error, "") << mode;
+  EXPECT_FALSE(WantsBatch({"--macro", "SYSTIME=9:30", "a"}));  // the view takes it too
 }
 
 TEST(BatchOptions, BlinkModesForCat) {

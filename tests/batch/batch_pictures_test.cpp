@@ -246,7 +246,7 @@ TEST_F(BatchPictures, AnExistingFileIsReplacedOnlyWithForce) {
     const auto run = testing::Run(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tavix: out/a." + std::string(args[0] == "--png" ? "PNG" : "HTM") +
-                           ": File already exists\ntavix: 1 written, 1 failed, 0 skipped\n");
+                           ": File exists\ntavix: 1 written, 1 failed, 0 skipped\n");
   }
   EXPECT_EQ(Slurp("out/a.PNG"), "old");
   EXPECT_EQ(Slurp("out/a.HTM"), "old");
@@ -323,7 +323,7 @@ TEST_F(BatchPictures, StandardInputIsTheFileDash) {
   ::close(pipeFds[0]);
   writer.join();
   EXPECT_EQ(lost.status, 1);
-  EXPECT_EQ(lost.err, "tavix: no-such-folder: Path not found\n");
+  EXPECT_EQ(lost.err, "tavix: no-such-folder: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists("lost.png"));
 }
 
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"good.PNG"}},
                       FailureCase{"MissingInput",
                                   {"--html", "none", "good", "-d", "out"},
-                                  "tavix: none: File not found\ntavix: 1 written, 1 failed, 0 skipped\n",
+                                  "tavix: none: No such file or directory\ntavix: 1 written, 1 failed, 0 skipped\n",
                                   {"good.HTM"}},
                       FailureCase{
                           "NoDefaultFont",

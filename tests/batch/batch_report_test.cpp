@@ -7,6 +7,7 @@
 namespace tavix {
 namespace {
 
+using Args = std::vector<std::string>;
 using testing::Slurp;
 using testing::TempDir;
 
@@ -47,6 +48,24 @@ TEST(BatchCat, DrawsAsACallersTerminalShowsIt) {
   EXPECT_EQ(testing::Run({"--cat", "g.pcb"}).out, "\x1b[0;97;44m" + std::string(80, ' ') +
                                                       "\x1b[0m\n\x1b[0;97;44mthere" + std::string(75, ' ') +
                                                       "\x1b[0m\n\x1b[0m");
+}
+
+// What the view shows of a macro, the values given over its own, --cat and the pictures show
+// too, in either layout, and a file drawn whole (with raw ANSI sequences) as well.
+TEST(BatchCat, MacrosShowTheValuesGiven) {
+  TempDir dir;
+  dir.Write("doc", "@SYSDATE@ @SYSTIME@ @DATAPHONE@\r\n");
+  dir.Write("g.pcb", "@X07\x1b[31m@SYSDATE@\r\n");
+  const Args given = {"--macro", "sysdate=Friday", "--macro", "@SYSTIME@=9:30"};
+  const auto run = [&](Args args) {
+    args.insert(args.begin() + 1, given.begin(), given.end());
+    return testing::Run(args).out;
+  };
+  EXPECT_EQ(run({"--cat", "doc"}), "\x1b[0;37;40mFriday 9:30 999 555-1212\x1b[0m\n\x1b[0m");
+  EXPECT_EQ(run({"--cat", "--layout=view", "doc"}), "\x1b[0;37;40mFriday 9:30 999 555-1212\x1b[0m\n\x1b[0m");
+  EXPECT_EQ(run({"--cat", "g.pcb"}), "\x1b[0;31;40mFriday\x1b[0m\n\x1b[0m");
+  EXPECT_NE(run({"--html", "doc"}).find("Friday 9:30 999 555-1212"), std::string::npos);
+  EXPECT_NE(run({"--html", "--layout=view", "doc"}).find("Friday 9:30 999 555-1212"), std::string::npos);
 }
 
 TEST(BatchCat, CodeFFDrawsBlinkingBrightWhiteOnGrey) {
@@ -90,7 +109,7 @@ TEST(BatchInfo, ReportsThePanelValuesAndSauce) {
   std::filesystem::last_write_time("plain file", std::filesystem::file_time_type::clock::now());
   auto run = testing::Run({"--info", "sauced.pcb", "plain file", "gone"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: gone: File not found\ntavix: 2 written, 1 failed, 0 skipped\n");
+  EXPECT_EQ(run.err, "tavix: gone: No such file or directory\ntavix: 2 written, 1 failed, 0 skipped\n");
   const std::size_t cut = run.out.find('\n');
   const std::string first = run.out.substr(0, cut), second = run.out.substr(cut + 1);
   EXPECT_EQ(first.substr(0, 22), "sauced.pcb\tsauced.pcb\t");

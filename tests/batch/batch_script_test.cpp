@@ -238,7 +238,7 @@ TEST(BatchInfoForms, JsonOverSeveralFiles) {
     SCOPED_TRACE(jobs);
     auto run = testing::Run({"--info", "--json", "-j", jobs, "a.pcb", "gone", "b.ans"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tavix: gone: File not found\ntavix: 2 written, 1 failed, 0 skipped\n");
+    EXPECT_EQ(run.err, "tavix: gone: No such file or directory\ntavix: 2 written, 1 failed, 0 skipped\n");
     const auto array = testing::JsonReader::Objects(run.out);
     ASSERT_TRUE(array.has_value()) << run.out;
     ASSERT_EQ(array->size(), 2u);

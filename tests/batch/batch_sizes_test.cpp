@@ -182,7 +182,7 @@ TEST(BatchPages, APageThatCannotBeWrittenLeavesNoPages) {
   dir.Write("art-2.png", "someone else's");
   const auto run = testing::Run({"--png", "--font", font, "--pages", "doc", "-o", "art.png"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tavix: art-2.png: File already exists\n");
+  EXPECT_EQ(run.err, "tavix: art-2.png: File exists\n");
   EXPECT_FALSE(std::filesystem::exists("art-1.png"));
   EXPECT_FALSE(std::filesystem::exists("art-3.png"));
   EXPECT_EQ(testing::Slurp("art-2.png"), "someone else's");

@@ -132,8 +132,51 @@ TEST(BatchSurroundings, AFullDiskIsNamedAsOne) {
         });
     if (result == -1) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(Slurp("log"), std::string("1 tavix: small/out: Disk is full\n") + (full ? "entries 1" : "entries 0"));
+    EXPECT_EQ(Slurp("log"),
+              std::string("1 tavix: small/out: No space left on device\n") + (full ? "entries 1" : "entries 0"));
   }
+}
+
+// What the system refused is said in its own words, whatever the locale, with the file it
+// refused: inputs that are missing, unreadable or folders, and outputs on a full disk.
+TEST(BatchSurroundings, SystemErrorsAreInTheSystemsWords) {
+  TempDir dir;
+  dir.Write("doc", "@X1Ftext\r\n");
+  dir.Write("locked", "text");
+  ASSERT_EQ(::chmod("locked", 0), 0);
+  dir.MakeDir("folder");
+  struct Case {
+    std::string file, words;
+  };
+  std::vector<Case> inputs = {{"missing", "No such file or directory"},
+                              {"no/such/file", "No such file or directory"},
+                              {"doc/below", "Not a directory"},
+                              {"folder", "Is a directory"}};
+  if (::geteuid() != 0) inputs.push_back({"locked", "Permission denied"});  // root reads it anyway
+  for (const Args& mode : {Args{"--ansi"}, Args{"--to", "avatar"}, Args{"--cat"}, Args{"--info"}, Args{"--html"},
+                           Args{"--fix", "add-eof"}}) {
+    for (const Case& c : inputs) {
+      Args args = mode;
+      args.push_back(c.file);
+      const auto run = testing::Run(args);
+      EXPECT_EQ(run.status, 1) << mode[0] << " " << c.file;
+      EXPECT_EQ(run.err, "tavix: " + c.file + ": " + c.words + "\n") << mode[0];
+    }
+  }
+  for (const Args& mode : {Args{"--ascii"}, Args{"--to", "avatar"}, Args{"--html"}}) {
+    Args args = mode;
+    args.insert(args.end(), {"doc", "-o", "/dev/full"});
+    const auto run = testing::Run(args);
+    EXPECT_EQ(run.status, 1) << mode[0];
+    EXPECT_EQ(run.err, "tavix: /dev/full: No space left on device\n") << mode[0];
+  }
+  PosixDos dos = testing::DosHere(PosixDos::Paths::kLinux);
+  const auto run = testing::RunWith(dos, {"--cat", "doc"}, false, -1, [](BatchStreams& streams) {
+    ::close(streams.out);
+    streams.out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tavix: standard output: No space left on device\n");
 }
 
 // On a read-only file system a dry run promises nothing, and what is to be made beside a file
@@ -162,10 +205,10 @@ TEST(BatchSurroundings, AReadOnlyFileSystemIsNamedAndNothingIsPromised) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Slurp("log"),
             "1 tavix: ro/doc.pcb: Cannot be written (read-only)\n"
-            "1 tavix: ro: Write protect violation\n"
-            "1 tavix: ro: Write protect violation\n"
-            "1 tavix: ro: Write protect violation\n"
-            "1 tavix: ro: Write protect violation\n");
+            "1 tavix: ro: Read-only file system\n"
+            "1 tavix: ro: Read-only file system\n"
+            "1 tavix: ro: Read-only file system\n"
+            "1 tavix: ro: Read-only file system\n");
 }
 
 // Memory that runs out at the n-th read.

@@ -26,12 +26,15 @@ struct Read {
   Dialect dialect = Dialect::kPcboard;
 };
 
-// A file's bytes as the view reads them, its SAUCE record too: its canvas and its dialect.
-Read ReadAs(const std::string& bytes, std::optional<Dialect> from = std::nullopt) {
+// A file's bytes as the view reads them, its SAUCE record too, the macros of a PCBoard file
+// as `macros` says: its canvas and its dialect.
+Read ReadAs(const std::string& bytes, std::optional<Dialect> from = std::nullopt,
+            MacroMode macros = MacroMode::kExpand) {
   std::shared_ptr<std::uint8_t[]> data(new std::uint8_t[bytes.size() + 1]);
   std::copy(bytes.begin(), bytes.end(), data.get());
   Document doc;
-  Reading reading{from, {2024, 3, 9}, true};
+  Reading reading{from, MacroDate{2024, 3, 9}, true};
+  reading.macros.mode = macros;
   reading.scan = UINT64_MAX;
   EXPECT_EQ(doc.Take(FileBytes{std::move(data), bytes.size()}, reading), 0) << doc.Problem();
   return {doc.CanvasOf() != nullptr ? *doc.CanvasOf() : Canvas(), doc.DialectOf()};
@@ -73,7 +76,8 @@ const std::string kMimic =
 // Real files of every dialect, the PCBoard corpus and the mimic through every --to: each
 // output reads back as its input's canvas (text: its characters), and is taken for its own
 // dialect without --from; or the loss is said, nothing is written, and --lossy writes what
-// reads back as the nearest form.
+// reads back as the nearest form. A PCBoard file's macros are kept (read back as they stand),
+// or shown or removed as --macros says.
 TEST(BatchTo, EveryFileReadsBackAsItsCanvasInEveryDialect) {
   TempDir dir;
   std::vector<std::filesystem::path> files = {dir.Write("mimic.ans", kMimic)};
@@ -83,37 +87,43 @@ TEST(BatchTo, EveryFileReadsBackAsItsCanvasInEveryDialect) {
       if (e.is_regular_file() && e.path().filename() != "README.md") files.push_back(e.path());
   }
   int lossy = 0;
-  for (const auto& file : files) {
-    const Read input = ReadAs(Slurp(file));
-    const Canvas& canvas = input.canvas;
-    for (const char* name : kTargets) {
-      SCOPED_TRACE(file.string() + " --to " + name);
-      const Dialect to = DialectNamed(name)->dialect;
-      // A PCBoard file's --ansi and --ascii are its lines converted, held by tests of their own.
-      if (input.dialect == Dialect::kPcboard && (to == Dialect::kAnsi || to == Dialect::kText)) continue;
-      const Canvas want = to == Dialect::kText ? Characters(canvas) : canvas;
-      std::filesystem::remove("out");
-      const auto run = testing::Run({"--to", name, "-o", "out", file.string()});
-      if (run.status == 0) {
-        EXPECT_EQ(run.err.find("nearest"), std::string::npos) << run.err;
-        const std::string out = Slurp("out");
-        EXPECT_EQ(Difference(ReadAs(out, to).canvas, want), "");
-        if (to != Dialect::kText) {
-          EXPECT_EQ(ReadAs(out).dialect, to);
+  const std::pair<const char*, MacroMode> kMacroModes[] = {{"--macros=keep", MacroMode::kKeep},
+                                                           {"--macros=expand", MacroMode::kExpand},
+                                                           {"--macros=strip", MacroMode::kStrip}};
+  for (const auto& file : files)
+    for (const auto& [macros, mode] : kMacroModes) {
+      const Read input = ReadAs(Slurp(file), std::nullopt, mode);
+      // Only a PCBoard file has macros.
+      if (mode != MacroMode::kKeep && (input.dialect != Dialect::kPcboard || !HoldsMacro(Slurp(file)))) continue;
+      const Canvas& canvas = input.canvas;
+      for (const char* name : kTargets) {
+        SCOPED_TRACE(file.string() + " --to " + name + " " + macros);
+        const Dialect to = DialectNamed(name)->dialect;
+        // A PCBoard file's --ansi and --ascii are its lines converted, held by tests of their own.
+        if (input.dialect == Dialect::kPcboard && (to == Dialect::kAnsi || to == Dialect::kText)) continue;
+        const Canvas want = to == Dialect::kText ? Characters(canvas) : canvas;
+        std::filesystem::remove("out");
+        const auto run = testing::Run({"--to", name, macros, "-o", "out", file.string()});
+        if (run.status == 0) {
+          EXPECT_EQ(run.err.find("nearest"), std::string::npos) << run.err;
+          const std::string out = Slurp("out");
+          EXPECT_EQ(Difference(ReadAs(out, to, MacroMode::kKeep).canvas, want), "");
+          if (to != Dialect::kText) {
+            EXPECT_EQ(ReadAs(out).dialect, to);
+          }
+          continue;
         }
-        continue;
+        ++lossy;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("tavix: " + file.string() + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; nothing written (--lossy writes the nearest)\n"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists("out"));
+        const auto nearest = testing::Run({"--to", name, macros, "--lossy", "-o", "out", file.string()});
+        ASSERT_EQ(nearest.status, 0) << nearest.err;
+        EXPECT_NE(nearest.err.find("; written as the nearest\n"), std::string::npos) << nearest.err;
+        EXPECT_EQ(Difference(ReadAs(Slurp("out"), to, MacroMode::kKeep).canvas, NearestHeld(to, want)), "");
       }
-      ++lossy;
-      EXPECT_EQ(run.status, 1);
-      EXPECT_NE(run.err.find("tavix: " + file.string() + ": "), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("; nothing written (--lossy writes the nearest)\n"), std::string::npos) << run.err;
-      EXPECT_FALSE(std::filesystem::exists("out"));
-      const auto nearest = testing::Run({"--to", name, "--lossy", "-o", "out", file.string()});
-      ASSERT_EQ(nearest.status, 0) << nearest.err;
-      EXPECT_NE(nearest.err.find("; written as the nearest\n"), std::string::npos) << nearest.err;
-      EXPECT_EQ(Difference(ReadAs(Slurp("out"), to).canvas, NearestHeld(to, want)), "");
     }
-  }
   if (testing::HaveDialectCorpus()) {
     EXPECT_GT(lossy, 0);  // the corpus has iCE art and fonts
   }

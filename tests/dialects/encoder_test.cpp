@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/line_canvas.h"
 #include "support/canvas_picture.h"
 #include "support/case_name.h"
 #include "support/encoding.h"
@@ -351,6 +352,34 @@ TEST(EncoderTest, PcboardReportsTheFirstRowThatReachesColumn80) {
   EXPECT_FALSE(long80.loss);
   EXPECT_EQ(long80.bytes, "a\r\n" + std::string(80, 'b') + "\r\n" + std::string(80, 'c') + "\r\n");
   EXPECT_FALSE(Encode(Dialect::kAnsi, Rows({std::string(80, 'b')})).viewOverflowRow);
+}
+
+// A PCBoard file's own macros, kept on its canvas, stay macros in PCBoard's output, found where
+// the canvas drawn with them marked differs; text that only spells one (a code between its
+// letters) or that is one no more (a letter drawn over) stays text; Avatar has none to keep.
+// Read back with its macros kept, the output draws the canvas.
+TEST(EncoderTest, KeptCellsAreWrittenAsTheyStand) {
+  const auto drawn = [](const std::vector<std::string>& lines, MacroMode mode) {
+    MacroRules rules;
+    rules.mode = mode;
+    LineCanvas canvas(Dialect::kPcboard, DecodeOptions{}, rules);
+    for (const std::string& line : lines) canvas.Line(line);
+    canvas.Finish();
+    return canvas.TakeCanvas();
+  };
+  const std::vector<std::string> lines = {"@X07@SYS@X07TIME@ @SYSTIME@ @@CLS@@X1Fx", "@DATAPHONE@", "\x1b[A\x1b[2CX",
+                                          "@QOFF@"};
+  const Canvas kept = drawn(lines, MacroMode::kKeep);
+  EncodeOptions options;
+  options.kept = MacroCells(kept, drawn(lines, MacroMode::kMark));
+  EXPECT_EQ(options.kept, (std::vector<CellPlace>{{0, 10}, {0, 21}, {2, 0}}));
+  const Encoded pcboard = Encode(Dialect::kPcboard, kept, options);
+  EXPECT_EQ(pcboard.bytes, "@@X07SYSTIME@ @SYSTIME@ @@CLS@@X1Fx\r\n@DXTAPHONE@\r\n@QOFF@\r\n");
+  EXPECT_EQ(Picture(drawn({"@@X07SYSTIME@ @SYSTIME@ @@CLS@@X1Fx", "@DXTAPHONE@", "@QOFF@"}, MacroMode::kKeep)),
+            Picture(kept));
+  EXPECT_EQ(Encode(Dialect::kPcboard, kept).bytes,
+            "@@X07SYSTIME@ @@X07SYSTIME@ @@@X07CLS@@X1Fx\r\n@DXTAPHONE@\r\n@@X1FQOFF@\r\n");
+  EXPECT_EQ(Encode(Dialect::kAvatar, kept, options).bytes, Encode(Dialect::kAvatar, kept).bytes);
 }
 
 // Each output's record: its type, the width and rows, the iCE flag, FileSize, and the input's

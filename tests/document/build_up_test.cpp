@@ -78,7 +78,7 @@ TEST(BuildUpTest, LinesArriveInStepWithTheirBytes) {
   const std::string text = "@X1Ffirst\r\nsecond @SYSDATE@ end\r\nthird";
   const Document doc = Read(text);
   ASSERT_EQ(doc.CanvasOf(), nullptr);
-  BuildUp up(doc, {1991, 1, 5});
+  BuildUp up(doc, MacroDate{1991, 1, 5});
   const auto row = [&](int r) {
     std::string shown;
     if (r < up.canvas().Rows())

@@ -17,7 +17,7 @@ class RenderLineTest : public ::testing::Test {
   // Draws one line on row 5 of a screen filled with '.' in 11h; returns the drawn row
   // as "characters|attribute letters" for columns 1-80.
   void Draw(const std::string& line) {
-    RenderContext ctx{con, state, text, colour, macros, {1991, 1, 5}};
+    RenderContext ctx{con, state, text, colour, macros, MacroDate{1991, 1, 5}};
     RenderLine(ctx, line, 5);
   }
   void SetUp() override {

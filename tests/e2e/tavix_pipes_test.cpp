@@ -154,6 +154,45 @@ TEST(Pipes, StandardInputIsViewed) {
   }
 }
 
+// The user's file of macro values, where the XDG directories say, shows wherever the view's
+// macros show, under --macro's; a bad line stops the run, naming the file and the line, but
+// only where the file is read.
+TEST(Pipes, TheUsersMacroValuesShow) {
+  TempDir dir;
+  dir.Write("doc.pcb", "@SYSDATE@ @SYSTIME@\r\n");
+  const std::string home = dir.Path() + "/.config/tavix/macros";
+  const std::string prepare =
+      "mkdir -p .config/tavix cfg/tavix && "
+      "printf '# mine\\nSYSDATE=Friday\\nsystime = 9:30\\n' >.config/tavix/macros && "
+      "printf 'SYSDATE=Monday\\n' >cfg/tavix/macros && ";
+  struct Case {
+    const char* command;
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"("$TAVIX" --ascii --macros=expand doc.pcb)", "Friday 9:30\r\n"},
+      {R"("$TAVIX" --ascii --macros=expand --macro SYSTIME=noon doc.pcb)", "Friday noon\r\n"},
+      {R"(XDG_CONFIG_HOME="$PWD/cfg" "$TAVIX" --ascii --macros=expand doc.pcb)", "Monday 12:00\r\n"},
+      {R"("$TAVIX" --cat doc.pcb)", "\x1b[0;37;40mFriday 9:30\x1b[0m\n\x1b[0m"},
+      {R"("$TAVIX" --ascii doc.pcb)", "@SYSDATE@ @SYSTIME@\r\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunPiped(ShellLaunch(dir, prepare + c.command));
+    EXPECT_EQ(ExitCode(run.status), 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.command;
+  }
+  const std::string broken =
+      "mkdir -p .config/tavix && printf 'SYSDATE=Friday\\nUSER=Joe\\n' >.config/tavix/macros && ";
+  const std::string error =
+      "tavix: " + home + ":2: unknown macro 'USER' (DATAPHONE, HOMEPHONE, SYSDATE, LASTDATEON, SYSTIME)\n";
+  for (const char* command : {R"("$TAVIX" --cat doc.pcb)", R"("$TAVIX" doc.pcb)"}) {
+    const auto run = RunPiped(ShellLaunch(dir, broken + command));
+    EXPECT_EQ(ExitCode(run.status), 2) << command;
+    EXPECT_EQ(run.err, error) << command;
+  }
+  EXPECT_EQ(ExitCode(RunPiped(ShellLaunch(dir, broken + R"("$TAVIX" --ascii doc.pcb)")).status), 0);
+}
+
 // A standard stream the caller closed is named, in the batch modes and for --help alike.
 TEST(Pipes, ClosedStreamsAreNamed) {
   TempDir dir;
@@ -163,11 +202,11 @@ TEST(Pipes, ClosedStreamsAreNamed) {
     const char* err;
   };
   const Case cases[] = {
-      {R"("$TAVIX" --cat - <&-)", "tavix: standard input: Bad file number\n"},
-      {R"("$TAVIX" --ascii doc.pcb >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --info doc.pcb -o - >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --help >&-)", "tavix: standard output: Bad file number\n"},
-      {R"("$TAVIX" --version >&-)", "tavix: standard output: Bad file number\n"},
+      {R"("$TAVIX" --cat - <&-)", "tavix: standard input: Bad file descriptor\n"},
+      {R"("$TAVIX" --ascii doc.pcb >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --info doc.pcb -o - >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --help >&-)", "tavix: standard output: Bad file descriptor\n"},
+      {R"("$TAVIX" --version >&-)", "tavix: standard output: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     const auto run = RunPiped(ShellLaunch(dir, std::string(c.command) + " 2>err; echo $? >status"));

@@ -1,6 +1,7 @@
 // Moving through a document with the keys and the status-line mouse map.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ bool SameCells(const std::vector<std::vector<Cell>>& a, const std::vector<std::v
       if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg || x.blink != y.blink) return false;
     }
   return true;
+}
+
+// The view shows the values the user's file and --macro give its macros, the command line's
+// over the file's.
+TEST(Macros, TheViewShowsTheValuesGiven) {
+  TempDir dir;
+  dir.Write("doc.pcb", "@SYSDATE@ @SYSTIME@ @DATAPHONE@\r\n");
+  std::filesystem::create_directories(dir.Path() + "/.config/tavix");
+  dir.Write(".config/tavix/macros", "SYSDATE=Friday\nSYSTIME=9:30\n");
+  auto t = StartViewing(TavixLaunch(dir, {"--macro", "systime=noon", "doc.pcb"}), 1);
+  EXPECT_TRUE(t->WaitForText(2, U"Friday noon 999 555-1212"));
 }
 
 struct Step {

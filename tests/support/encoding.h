@@ -32,7 +32,7 @@ inline ReadBackResult ReadBack(Dialect dialect, std::string_view bytes, const De
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
     std::string line(bytes.substr(at, end - at));
-    SubstituteMacros(line, states, {1994, 3, 17});
+    SubstituteMacros(line, states, MacroDate{1994, 3, 17});
     decoder->Feed(line);
     if (end < bytes.size()) decoder->EndLine();
     at = end + 2;

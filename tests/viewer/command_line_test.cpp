@@ -143,6 +143,18 @@ TEST(LinuxCommandLineTest, BaudIsTheModemSpeedEveryFileBuildsUpAt) {
   EXPECT_EQ(ParseLinuxCommandLine({"a", "--baud"}, none).error, "--baud needs a value");
 }
 
+TEST(LinuxCommandLineTest, MacroValuesAreTheViews) {
+  auto none = [](const std::string&) { return false; };
+  LinuxCommandLine cl = ParseLinuxCommandLine({"--macro", "sysdate=today", "a.pcb", "--macro=@SYSTIME@=9:30"}, none);
+  EXPECT_EQ(cl.action, LinuxCommandLine::kRun);
+  EXPECT_EQ(cl.macroValues, (MacroValues{{"@SYSDATE@", "today"}, {"@SYSTIME@", "9:30"}}));
+  EXPECT_EQ(cl.tail, "a.pcb");
+  cl = ParseLinuxCommandLine({"--macro", "USER=Joe", "a.pcb"}, none);
+  EXPECT_EQ(cl.action, LinuxCommandLine::kUsageError);
+  EXPECT_EQ(cl.error, "--macro: unknown macro 'USER' (DATAPHONE, HOMEPHONE, SYSDATE, LASTDATEON, SYSTIME)");
+  EXPECT_EQ(ParseLinuxCommandLine({"a.pcb", "--macro"}, none).error, "--macro needs a value");
+}
+
 TEST(LinuxCommandLineTest, BlinkAndSauceHintsAreTheViewsToo) {
   auto none = [](const std::string&) { return false; };
   LinuxCommandLine cl = ParseLinuxCommandLine({"a.ans"}, none);

@@ -27,6 +27,18 @@ TEST_F(LoadTest, FirstPageLineCountAndLineNumber) {
   EXPECT_EQ(program.Doc().LineCount(), 30);
 }
 
+// The view shows the values given for macros over its own, on the page and in a file drawn as
+// a caller's terminal shows it.
+TEST_F(LoadTest, MacrosShowTheValuesGiven) {
+  program.SetMacroValues({{"@SYSDATE@", "Friday"}, {"@DATAPHONE@", "555 0000"}});
+  dir.Write("DOC", "@SYSDATE@ @LASTDATEON@ @DATAPHONE@ @HOMEPHONE@\r\n");
+  backend.Then([&](Machine&) { EXPECT_EQ(Row(2, 1, 40), "Friday 01-05-91 555 0000 999 555-1212   "); });
+  Run("DOC");
+  dir.Write("G", "@X07\x1b[31m@SYSDATE@!\r\n");
+  backend.Then([&](Machine&) { EXPECT_EQ(Row(2, 1, 8), "Friday! "); });
+  Run("G");
+}
+
 struct LineCase {
   const char* name;
   std::string bytes;

@@ -62,7 +62,11 @@ TEST(UsageDocs, EveryOptionAndValueOfTheHelpIsInTheManPageAndTheCompletion) {
   EXPECT_EQ(CompletionList(completion, "aspects"), aspects);
   EXPECT_EQ(CompletionList(completion, "colors"), colours);
   EXPECT_EQ(CompletionList(completion, "spacings"), (std::set<std::string>{"8", "9"}));
-  for (const std::set<std::string>& values : {fixes, blinks, aspects, colours}) {
+  const std::set<std::string> handlings = {"keep", "expand", "strip"};
+  EXPECT_EQ(CompletionList(completion, "handlings"), handlings);
+  EXPECT_EQ(CompletionList(completion, "macros"),
+            (std::set<std::string>{"DATAPHONE=", "HOMEPHONE=", "SYSDATE=", "LASTDATEON=", "SYSTIME="}));
+  for (const std::set<std::string>& values : {fixes, blinks, aspects, colours, handlings}) {
     for (const std::string& value : values) {
       EXPECT_NE(UsageText().find(value), std::string::npos) << value;
       EXPECT_NE(man.find(value), std::string::npos) << value;
