@@ -16,6 +16,7 @@
 Usage: python3 bench/archive_bench.py build/tavix [--rounds N] [--files N] [--baseline BINARY]
 """
 import glob
+import resource
 import os
 import random
 import shutil
@@ -164,11 +165,18 @@ def main():
         print("--png of the same folder: -j 1 %.3f s, -j %d %.3f s; speed-up %.2f (goal: at least 5 on 8 free"
               " cores), %.2f a process; %d cores here, the others' load %.1f before (a one-minute average), so"
               " roughly %.0f free" % (one, args.jobs, many, one / many, one / many / args.jobs, cores(), load, free))
+        # -j 1 shares a tall picture's packing among threads already: the CPU it takes, beside.
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        tavix_all(1)()
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        print("  -j 1 took %.2f s of CPU in %.2f s (%.2f cores on average, its tall pictures packed on threads);"
+              " that CPU / -j %d's time %.2f" % (cpu, one, cpu / one, args.jobs, cpu / many))
 
         if ansilove:
             tall = []
             rnd = random.Random(7)
-            # The last past 64 MiB of rows, which are packed in segments.
+            # Past 4 MiB of rows, which are packed in segments.
             for rows in (2000, 10000, 15000):
                 path = os.path.join(work, "tall%d.ans" % rows)
                 with open(path, "wb") as f:
