@@ -1,5 +1,8 @@
 // The pictures of a batch run: --png and --html (--gif's own steps in batch_gif.cpp).
 #include <algorithm>
+#include <deque>
+#include <system_error>
+#include <thread>
 
 #include "batch/batch_modes.h"
 #include "batch/in_order.h"
@@ -133,9 +136,20 @@ class PagedPng {
         columns_(columns),
         perPage_(perPage),
         pages_((rows + perPage - 1) / perPage),
-        most_(std::min(most, pages_)) {}
+        most_(std::min(most, pages_)) {
+    // Pages packed whole, each on a thread of its own while the next is drawn, as many at once
+    // as the threads and a bound on their memory allow; written to their files in order, one
+    // at a time. The bytes are those of pages packed one after the other.
+    const PngPicture::Size page = PngPicture::SizeOf(job_.font, job_.shape, std::min(perPage_, rows_), columns_);
+    const std::uint64_t bytes = page.height * ((std::uint64_t{page.width} + 1) / 2 + 1);
+    if (most_ > 1 && job_.threads > 1 && bytes <= PngData::kWhole)
+      ahead_ = static_cast<std::size_t>(
+          std::min<std::uint64_t>(job_.threads, std::max<std::uint64_t>(1, kMostAhead / bytes)));
+  }
   ~PagedPng() {
-    if (outcome_.error != 0 || open_) Abandon();
+    for (Packing& p : packing_)
+      if (p.thread.joinable()) p.thread.join();
+    if (outcome_.error != 0 || open_ || !packing_.empty()) Abandon();
   }
   PagedPng(const PagedPng&) = delete;
   PagedPng& operator=(const PagedPng&) = delete;
@@ -157,16 +171,43 @@ class PagedPng {
   // After the rows, given the E1 error of their read: 0, or the failure.
   Outcome Finish(int readError) {
     if (readError != 0) outcome_ = {readError, ""};
-    if (outcome_.error != 0 || page_ == most_) return outcome_;
-    if (!open_ || onPage_ < RowsOf(page_)) return outcome_ = {batcherr::kChanged, ""};
-    Close();
+    if (outcome_.error == 0 && page_ < most_ && (!open_ || onPage_ < RowsOf(page_)))
+      outcome_ = {batcherr::kChanged, ""};
+    if (outcome_.error == 0 && page_ < most_) Close();
+    while (outcome_.error == 0 && !packing_.empty()) Settle();
     return outcome_;
   }
 
  private:
+  static constexpr std::uint64_t kMostAhead = std::uint64_t{256} << 20;  // rows packed at once
+
+  // A page drawn whole, being packed into `bytes` on its thread.
+  struct Packing {
+    std::uint64_t page = 0;
+    std::unique_ptr<PngPicture> png;
+    std::string bytes;
+    bool done = false;
+    std::thread thread;
+  };
+
   std::uint64_t RowsOf(std::uint64_t page) const { return std::min(perPage_, rows_ - page * perPage_); }
 
   bool Open() {
+    if (ahead_ > 0) {
+      // Into memory, for its thread to pack.
+      packing_.push_back(Packing{page_, nullptr, {}, false, {}});
+      std::string& bytes = packing_.back().bytes;
+      png_ = std::make_unique<PngPicture>(
+          job_.font, job_.blink, RowsOf(page_),
+          [&bytes](std::string_view piece) {
+            bytes += piece;
+            return true;
+          },
+          columns_, job_.shape, 1);
+      open_ = true;
+      onPage_ = 0;
+      return true;
+    }
     Destination dest;
     if (const int error = job_.open(page_ + 1, pages_, dest)) return outcome_ = {error, dest.about}, false;
     dest_ = std::move(dest);
@@ -185,6 +226,19 @@ class PagedPng {
 
   // Ends the page: complete, or failed.
   bool Close() {
+    if (ahead_ > 0) {
+      Packing& p = packing_.back();
+      p.png = std::move(png_);
+      open_ = false;
+      ++page_;
+      try {
+        p.thread = std::thread([&p] { p.done = p.png->Finish(); });
+      } catch (const std::system_error&) {
+        p.done = p.png->Finish();  // no thread to be had: here, then
+      }
+      while (outcome_.error == 0 && packing_.size() >= ahead_) Settle();
+      return outcome_.error == 0;
+    }
     const bool done = png_->Finish();
     buffered_->Flush();
     if (buffered_->failure != 0) {
@@ -204,7 +258,32 @@ class PagedPng {
     return true;
   }
 
+  // The oldest page packed, written to its file.
+  void Settle() {
+    Packing& p = packing_.front();
+    if (p.thread.joinable()) p.thread.join();
+    Destination dest;
+    if (!p.done) {
+      outcome_ = {batcherr::kPictureFailed, ""};
+    } else if (const int error = job_.open(p.page + 1, pages_, dest)) {
+      outcome_ = {error, dest.about};
+    } else {
+      Buffered buffered(*dest.out);
+      buffered.Append(p.bytes);
+      buffered.Flush();
+      if (buffered.failure != 0) {
+        outcome_ = {buffered.failure, dest.about};
+      } else if (const int finished = dest.out->Finish()) {
+        outcome_ = {finished, dest.about};
+      } else if (dest.about != kStandardOutput) {
+        written_.push_back(dest.about);
+      }
+    }
+    packing_.pop_front();
+  }
+
   void Abandon() {
+    packing_.clear();  // their threads joined before
     png_.reset();
     buffered_.reset();
     dest_ = {};  // an unfinished output removes itself
@@ -228,6 +307,8 @@ class PagedPng {
   std::unique_ptr<PngPicture> png_;
   std::vector<std::string> written_;
   Outcome outcome_;
+  std::size_t ahead_ = 0;  // pages packed at once on threads; 0 to write each as it is drawn
+  std::deque<Packing> packing_;
 };
 
 std::string Grouped(std::uint64_t n) {

@@ -14,7 +14,7 @@ namespace {
 // cent in about half zlib's time, zlib's 7 by less in a third more, which the threads pay for.
 // zlib's blocks of 16 Ki symbols (memory level 8) suit the rows better than larger ones.
 constexpr int kWholeLevel = 7, kSegmentLevel = 7;
-constexpr std::size_t kLeastSegment = std::size_t{1} << 20, kMostSegment = std::size_t{8} << 20;
+constexpr std::size_t kSegment = std::size_t{8} << 20;
 constexpr std::size_t kWindow = 32 * 1024;
 constexpr std::size_t kMostChunk = std::size_t{1} << 20;  // the data of one IDAT
 constexpr unsigned char kZlibHead[] = {0x78, 0xDA};       // deflate, 32 KiB window, packed hard
@@ -66,13 +66,8 @@ struct PngData::Segment {
 };
 
 PngData::PngData(std::uint64_t total, unsigned threads, Sink sink)
-    : total_(total),
-      threads_(std::max(1u, threads)),
-      // An eighth of the rows a segment, so that a picture of a few pages' height keeps eight
-      // threads busy; by the size alone, so that the stream is the same on any number of them.
-      segment_(static_cast<std::size_t>(std::clamp<std::uint64_t>(total / 8, kLeastSegment, kMostSegment))),
-      sink_(std::move(sink)) {
-  rows_.resize(total_ <= kWhole ? static_cast<std::size_t>(total_) : segment_ + kWindow);
+    : total_(total), threads_(std::max(1u, threads)), sink_(std::move(sink)) {
+  rows_.resize(total_ <= kWhole ? static_cast<std::size_t>(total_) : kSegment + kWindow);
 }
 
 PngData::~PngData() {
@@ -89,7 +84,7 @@ unsigned char* PngData::Next(std::size_t size) {
 bool PngData::Commit() {
   used_ += pending_;
   pending_ = 0;
-  if (total_ > kWhole && used_ >= segment_) return Submit(false);
+  if (total_ > kWhole && used_ >= kSegment) return Submit(false);
   return !failed_;
 }
 
@@ -127,7 +122,7 @@ bool PngData::Submit(bool last) {
   }
   rows_.resize(used_);
   segment->in = std::move(rows_);
-  rows_ = std::vector<unsigned char>(segment_ + kWindow);
+  rows_ = std::vector<unsigned char>(kSegment + kWindow);
   used_ = 0;
   Segment& s = *segment;
   running_.push_back(std::move(segment));

@@ -15,7 +15,7 @@ namespace tavix {
 // that the segments join into one stream that compresses as a serial one does.
 class PngData {
  public:
-  static constexpr std::uint64_t kWhole = std::uint64_t{4} << 20;
+  static constexpr std::uint64_t kWhole = std::uint64_t{64} << 20;
   // Where the stream goes, a piece at a time; false when it could not go, which ends it.
   using Sink = std::function<bool(std::string_view)>;
 
@@ -37,7 +37,6 @@ class PngData {
 
   std::uint64_t total_;
   unsigned threads_;
-  std::size_t segment_;  // the rows of a segment, in bytes
   Sink sink_;
   std::vector<unsigned char> rows_;  // the rows not yet handed on
   std::size_t used_ = 0;

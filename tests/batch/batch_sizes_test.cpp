@@ -173,6 +173,26 @@ TEST(BatchPages, APictureThatFitsIsOneFileAndDirectoryPagesAreNamedAfterTheInput
   EXPECT_FALSE(std::filesystem::exists("out/TALL.PNG"));
 }
 
+// Pages packed on threads while the next is drawn (a run of one process, with the cores to
+// spare) are the bytes of pages packed one after another (a run whose processes take every
+// core, leaving each one thread).
+TEST(BatchPages, PagesPackedOnThreadsAreTheBytesOfPagesPackedInTurn) {
+  TempDir dir;
+  const std::string font = WriteTestFont(dir);
+  dir.Write("doc", NumberedLines(7000));
+  std::vector<std::string> pages[2];
+  for (const char* jobs : {"1", "256"}) {
+    dir.MakeDir(jobs);
+    const auto run = testing::Run({"--png", "--font", font, "--pages", "doc", "-d", jobs, "-j", jobs});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int page = 1; page <= 4; ++page)
+      pages[jobs[0] == '2'].push_back(testing::Slurp(std::string(jobs) + "/doc-" + std::to_string(page) + ".PNG"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(jobs) + "/doc-5.PNG"));
+  }
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_NE(pages[0][0], pages[0][1]);
+}
+
 // A page that cannot be written fails the picture, naming it, and takes the pages before it
 // away: no picture is left in part.
 TEST(BatchPages, APageThatCannotBeWrittenLeavesNoPages) {
