@@ -165,12 +165,12 @@ def main():
         print("--png of the same folder: -j 1 %.3f s, -j %d %.3f s; speed-up %.2f (goal: at least 5 on 8 free"
               " cores), %.2f a process; %d cores here, the others' load %.1f before (a one-minute average), so"
               " roughly %.0f free" % (one, args.jobs, many, one / many, one / many / args.jobs, cores(), load, free))
-        # -j 1 shares a tall picture's packing among threads already: the CPU it takes, beside.
+        # The CPU -j 1 takes, beside its time: a serial run packs a tall picture's pages on threads.
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         tavix_all(1)()
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        print("  -j 1 took %.2f s of CPU in %.2f s (%.2f cores on average, its tall pictures packed on threads);"
+        print("  -j 1 took %.2f s of CPU in %.2f s (%.2f cores on average);"
               " that CPU / -j %d's time %.2f" % (cpu, one, cpu / one, args.jobs, cpu / many))
 
         if ansilove:
