@@ -41,8 +41,7 @@ const unsigned char* FindControlOr(const unsigned char* p, const unsigned char* 
   for (; end - p >= 16; p += 16) {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(raw, bias), limit), _mm_cmpeq_epi8(raw, leads));
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
-      return p + __builtin_ctz(mask);
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) return p + __builtin_ctz(mask);
   }
 #endif
   while (p < end && *p >= 0x20 && *p != lead) ++p;

@@ -11,6 +11,17 @@
 namespace tavix {
 namespace {
 
+// Whether an ANSI sequence's ESC [ stands in `text`, read in pieces, each handed to `done`
+// once passed.
+bool HoldsAnsi(std::string_view text, const std::function<void(std::size_t)>& done) {
+  constexpr std::size_t kPiece = 1u << 20;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    if (text.substr(at, kPiece + 1).find("\x1b[") != std::string_view::npos) return true;
+    done(std::min(text.size(), at + kPiece));
+  }
+  return false;
+}
+
 constexpr std::uint8_t kEof = 26;
 // How much of a large file's start is read for the guess at its line ends.
 constexpr std::uint64_t kGuessBytes = 1u << 20;
@@ -81,11 +92,17 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   const std::string_view content = Content();
   std::string_view scanned = content.substr(0, reading.scan);
   if (scanned.size() < content.size()) scanned = scanned.substr(0, scanned.rfind('\n') + 1);
+  // A large file's pages are given back as the scans pass them: they hold a piece at a time.
+  std::uint64_t given = 0;
+  const auto giveBack = [&](std::size_t upTo) {
+    GiveBack(bytes_, given, upTo);
+    given = upTo;
+  };
   if (reading.from) {
     dialect_ = *reading.from;
     reason_ = "--from";
   } else {
-    Detection found = DetectDialect(scanned, hints);
+    Detection found = DetectDialect(scanned, hints, giveBack);
     if (scanned.size() < content.size() && !hints.present) found.reason += " in its first 16 MiB";
     dialect_ = found.dialect;
     reason_ = std::move(found.reason);
@@ -94,7 +111,8 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   const DecodeOptions& options = options_;
   if (!reading.draw) return 0;
   // PCBoard's own lines, unless raw ANSI sequences are in them for the caller's terminal.
-  ansi_ = scanned.find("\x1b[") != std::string_view::npos;
+  given = 0;
+  ansi_ = HoldsAnsi(scanned, giveBack);
   if (dialect_ == Dialect::kPcboard && !reading.canvas && !ansi_) return 0;
   if (dialect_ == Dialect::kText && !reading.drawText) return 0;
   if (dialect_ == Dialect::kPcboard || dialect_ == Dialect::kText) {
