@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "dialects/dialect_files.h"
-
 #include "text/sauce_record.h"
 
 namespace tavix {
@@ -54,7 +53,7 @@ Detection DetectDialect(std::string_view content, const SauceHints& sauce,
   // For the dialects of text, 1Ah ends it: what follows is no part of it.
   std::size_t textEnd = content.size();
   bool textDone = false;
-  std::size_t carry = 0, given = 0;
+  std::size_t carry = 0;
   BinCount bin;
   std::size_t at = 0;
   do {
@@ -82,8 +81,7 @@ Detection DetectDialect(std::string_view content, const SauceHints& sauce,
         // XBin's scorer reads its header alone.
         if (dialects[i].score != nullptr && dialects[i].binary && dialects[i].dialect != Dialect::kBin)
           found[i] = dialects[i].score(content.substr(0, end));
-    given = textDone ? end : carry;
-    if (done) done(given);
+    if (done) done(textDone ? end : carry);
     at = end;
   } while (at < content.size());
   for (std::size_t i = 0; i < dialects.size(); ++i)

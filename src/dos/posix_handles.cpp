@@ -44,6 +44,9 @@ bool MapWhole(int fd, std::uint64_t size, FileBytes& bytes) {
   }
   ::mprotect(map, size, PROT_READ);
   ::madvise(map, size, MADV_SEQUENTIAL);
+  // Small pages, so that a scan that touches a few bytes holds no more than a few pages of
+  // them (a huge page of a freshly written file would be megabytes).
+  ::madvise(map, size, MADV_NOHUGEPAGE);
   bytes.data = std::shared_ptr<const std::uint8_t[]>(
       first, [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); });
   bytes.size = size;
