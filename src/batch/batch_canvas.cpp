@@ -24,7 +24,7 @@ class LineRows {
   LineRows(LineCanvas& lines, const RowFeed& row) : lines_(lines), row_(row) {}
   void LineData(std::string_view piece) { AppendCapped(line_, piece); }
   void LineEnd() {
-    lines_.Line(std::move(line_));
+    lines_.Draw(line_);
     line_.clear();
     lines_.TakeDone([&](std::span<const Cell> cells) {
       if (ok) ok = row_(Bytes(cells));

@@ -118,6 +118,25 @@ char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
   // changes colour too often for a branch on it to be guessed.
   int last = -1;
   for (std::size_t i = 0; i < end; ++i) {
+#if defined(__SSE2__)
+    // Text in one colour, as most of a file of lines is: sixteen cells of printable ASCII in
+    // the colour the terminal has are their characters alone.
+    while (i + 16 <= end && cells[2 * i + 1] == last && tables_->Sgr(last, cells[2 * i + 1]).size == 0) {
+      const auto* at = reinterpret_cast<const __m128i*>(cells.data() + 2 * i);
+      const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+      const __m128i low = _mm_set1_epi16(0x00FF);
+      const __m128i chars = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+      const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+      const __m128i same = _mm_cmpeq_epi8(colours, _mm_set1_epi8(static_cast<char>(last)));
+      const __m128i printable =
+          _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(chars, _mm_set1_epi8(0x7F)));
+      if (_mm_movemask_epi8(_mm_and_si128(same, printable)) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+      out += 16;
+      i += 16;
+    }
+    if (i == end) break;
+#endif
     const std::uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
     const Bytes& b = tables_->Sgr(last, attr);
     std::memcpy(out, b.data, sizeof b.data);

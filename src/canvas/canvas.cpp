@@ -1,6 +1,7 @@
 #include "canvas/canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavix {
 
@@ -34,6 +35,19 @@ std::span<const std::uint8_t> CanvasFont::Glyph(int code) const {
   return {bits.data() + at, static_cast<std::size_t>(height)};
 }
 
+namespace {
+
+// A row of one cell in doubling copies, which go many bytes at a step where a loop of
+// two-byte cells would not.
+void FillRow(std::span<Cell> row, Cell fill) {
+  if (row.empty()) return;
+  row[0] = fill;
+  for (std::size_t n = 1; n < row.size(); n *= 2)
+    std::memcpy(row.data() + n, row.data(), std::min(n, row.size() - n) * sizeof(Cell));
+}
+
+}  // namespace
+
 Canvas::Canvas(int width) : width_(std::clamp(width, 1, kMaxWidth)) {}
 
 bool Canvas::Grow(int rows, Cell fill) {
@@ -42,7 +56,7 @@ bool Canvas::Grow(int rows, Cell fill) {
   while (blocks_.size() * kBlockRows < static_cast<std::size_t>(rows))
     blocks_.emplace_back(kBlockRows * static_cast<std::size_t>(width_));
   for (int r = rows_; r < rows; ++r)
-    if (r < used_ || fill != Cell{}) std::fill(Row(r).begin(), Row(r).end(), fill);
+    if (r < used_ || fill != Cell{}) FillRow(Row(r), fill);
   rows_ = rows;
   used_ = std::max(used_, rows);
   return true;

@@ -31,6 +31,22 @@ const unsigned char* FindControl(const unsigned char* p, const unsigned char* co
   while (p < end && *p >= 0x20) ++p;
   return p;
 }
+
+// The same, stopping at `lead` too: a dialect whose codes begin with one printable byte.
+const unsigned char* FindControlOr(const unsigned char* p, const unsigned char* const end, unsigned char lead) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(0xA0));
+  const __m128i leads = _mm_set1_epi8(static_cast<char>(lead));
+  for (; end - p >= 16; p += 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(_mm_xor_si128(raw, bias), limit), _mm_cmpeq_epi8(raw, leads));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  while (p < end && *p >= 0x20 && *p != lead) ++p;
+  return p;
+}
 // SGR's colour numbers are in ANSI order; the attribute byte's in DOS order. The order is
 // its own inverse.
 constexpr int kDosColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -128,7 +144,7 @@ const std::array<std::array<AnsiMachine::Transition, 256>, AnsiMachine::kStates>
   return t;
 }();
 
-std::size_t AnsiMachine::Feed(std::string_view bytes, const ByteSet& stops) {
+std::size_t AnsiMachine::Feed(std::string_view bytes, const ByteSet& stops, int lead) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = begin + bytes.size();
   const unsigned char* p = begin;
@@ -139,6 +155,8 @@ std::size_t AnsiMachine::Feed(std::string_view bytes, const ByteSet& stops) {
       const unsigned char* q = p;
       if (&stops == &kOwnStops) {
         while ((q = FindControl(q, end)) < end && !stops[*q]) ++q;
+      } else if (lead >= 0) {
+        while ((q = FindControlOr(q, end, static_cast<unsigned char>(lead))) < end && !stops[*q]) ++q;
       } else {
         while (q < end && !stops[*q]) ++q;
       }

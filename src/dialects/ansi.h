@@ -40,7 +40,9 @@ class AnsiMachine {
 
   // Takes bytes from the front of `bytes` until they run out, the text ends, or a byte of
   // `stops` that is not the machine's own comes in the ground state; returns how many it took.
-  std::size_t Feed(std::string_view bytes, const ByteSet& stops);
+  // `lead`: the one byte of `stops` from 20h up (0 for none), which is then found sixteen
+  // bytes at a time; -1 when there are more.
+  std::size_t Feed(std::string_view bytes, const ByteSet& stops, int lead = -1);
   std::size_t Feed(std::string_view bytes) { return Feed(bytes, kOwnStops); }
   // Text that looked like a code and is none, shown as it stands.
   void Text(std::string_view text) { term_.PutRun(text); }

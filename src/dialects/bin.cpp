@@ -76,13 +76,14 @@ std::unique_ptr<Decoder> MakeBinDecoder(const DecodeOptions& options) { return s
 // as control characters (07h, 0Fh, 01h...), while its characters seldom are: controls in the
 // odd bytes and hardly any in the even ones mark it. Text of any dialect has them, if at
 // all, in both.
-Evidence ScoreBin(std::string_view content) {
+void BinCount::Feed(std::string_view content) {
   static constexpr ByteSet kControl = [] {
     ByteSet set{};
     for (int b = 0; b < 0x20; ++b)
       set[static_cast<std::size_t>(b)] = b != 0x09 && b != 0x0A && b != 0x0D && b != 0x1A && b != 0x1B;
     return set;
   }();
+  // Counted from the piece's own start, then laid onto the places in the whole.
   long controls[2] = {0, 0};
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -108,9 +109,22 @@ Evidence ScoreBin(std::string_view content) {
   }
 #endif
   for (; i < content.size(); ++i) controls[i & 1] += kControl[static_cast<unsigned char>(content[i])];
-  const long odd = controls[1], even = controls[0];
-  if (content.size() < 64 || odd == 0 || even * 4 > odd) return {};
-  return {static_cast<long>(content.size() / 2), kStrongCode * (odd - even)};
+  const std::size_t shift = size_ & 1;
+  evenOdd_[0] += controls[shift];
+  evenOdd_[1] += controls[1 - shift];
+  size_ += content.size();
+}
+
+Evidence BinCount::Result() const {
+  const long odd = evenOdd_[1], even = evenOdd_[0];
+  if (size_ < 64 || odd == 0 || even * 4 > odd) return {};
+  return {static_cast<long>(size_ / 2), kStrongCode * (odd - even)};
+}
+
+Evidence ScoreBin(std::string_view content) {
+  BinCount count;
+  count.Feed(content);
+  return count.Result();
 }
 
 }  // namespace tavix

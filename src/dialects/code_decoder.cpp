@@ -5,7 +5,7 @@ namespace tavix {
 void CodeDecoder::Feed(std::string_view bytes) {
   while (!bytes.empty() && !ended_ && !machine_.Ended() && !Stopped()) {
     if (!reading_) {
-      bytes.remove_prefix(machine_.Feed(bytes, stops_));
+      bytes.remove_prefix(machine_.Feed(bytes, stops_, lead_));
       if (bytes.empty()) break;
     }
     const auto byte = static_cast<std::uint8_t>(bytes.front());
@@ -17,7 +17,7 @@ void CodeDecoder::Feed(std::string_view bytes) {
 void CodeDecoder::NotCode(std::uint8_t byte) {
   NotCode();
   const char c = static_cast<char>(byte);
-  if (machine_.Feed(std::string_view(&c, 1), stops_) == 0) Code(byte);
+  if (machine_.Feed(std::string_view(&c, 1), stops_, lead_) == 0) Code(byte);
 }
 
 }  // namespace tavix

@@ -32,7 +32,7 @@ class CodeDecoder : public Decoder {
  protected:
   // `leads`: the bytes that may begin a code in the text.
   CodeDecoder(const DecodeOptions& options, std::string_view leads)
-      : Decoder(options), machine_(term_, options.lfLines), stops_(AnsiStops(leads)) {}
+      : Decoder(options), machine_(term_, options.lfLines), stops_(AnsiStops(leads)), lead_(OnePrintable(leads)) {}
 
   // A lead byte met in the text (reading_ false), or the next byte of the code being read.
   // Code() sets reading_ while a code goes on.
@@ -64,7 +64,17 @@ class CodeDecoder : public Decoder {
 
  private:
   static constexpr std::size_t kHeld = 8;
+  // The lead byte from 20h up if it is the only one; 0 (a control, found anyway) for none;
+  // -1 for several.
+  static constexpr int OnePrintable(std::string_view leads) {
+    int lead = 0;
+    for (char c : leads)
+      if (static_cast<unsigned char>(c) >= 0x20) lead = lead == 0 ? static_cast<unsigned char>(c) : -1;
+    return lead;
+  }
+
   ByteSet stops_;
+  int lead_;
   std::array<char, kHeld> heldBytes_{};
   std::size_t held_ = 0;
   bool ended_ = false;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,12 @@ struct Detection {
 // scorer counts its codes and the text that would be misread as codes, and the dialect that
 // explains the most wins, if it explains enough to be more than chance. A file that no
 // dialect explains is PCBoard. (--from is the caller's: DialectNamed.)
-Detection DetectDialect(std::string_view content, const SauceHints& sauce = {});
+//
+// The content is read in pieces, in order; `done`, if given, is told after each how far the
+// scan is done with it (it needs no byte before that again), so that the memory of a large
+// file's pages can be given back as it goes.
+Detection DetectDialect(std::string_view content, const SauceHints& sauce = {},
+                        const std::function<void(std::size_t)>& done = {});
 
 // How to draw a file of `dialect` with this SAUCE record: TInfo1's width for the character
 // types, FileType x 2 for BinaryText (160 without SAUCE), the iCE flag where the type has one.

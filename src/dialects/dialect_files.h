@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +30,16 @@ std::unique_ptr<Decoder> MakeCtrlADecoder(const DecodeOptions& options);
 Evidence ScoreCtrlA(std::string_view content);
 std::unique_ptr<Decoder> MakeBinDecoder(const DecodeOptions& options);
 Evidence ScoreBin(std::string_view content);
+// ScoreBin over a content fed in pieces, split anywhere.
+class BinCount {
+ public:
+  void Feed(std::string_view piece);
+  Evidence Result() const;
+
+ private:
+  long evenOdd_[2] = {0, 0};  // the controls at even and at odd places
+  std::uint64_t size_ = 0;
+};
 std::unique_ptr<Decoder> MakeXbinDecoder(const DecodeOptions& options);
 Evidence ScoreXbin(std::string_view content);
 std::unique_ptr<Decoder> MakeTextDecoder(const DecodeOptions& options);

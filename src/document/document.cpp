@@ -11,6 +11,9 @@
 namespace tavix {
 namespace {
 
+// The piece a scan of a large file reads at a time.
+constexpr std::size_t kScanPiece = 1u << 20;
+
 constexpr std::uint8_t kEof = 26;
 // How much of a large file's start is read for the guess at its line ends.
 constexpr std::uint64_t kGuessBytes = 1u << 20;
@@ -81,11 +84,23 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   const std::string_view content = Content();
   std::string_view scanned = content.substr(0, reading.scan);
   if (scanned.size() < content.size()) scanned = scanned.substr(0, scanned.rfind('\n') + 1);
+  // A large file's pages are given back as the scan passes them, so that it holds a piece at
+  // a time; before that they are searched for raw ANSI sequences.
+  std::uint64_t given = 0;
+  std::size_t searched = 0;
+  bool ansi = false;
+  const auto pass = [&](std::size_t upTo) {
+    if (!ansi && upTo > searched)
+      ansi = scanned.substr(searched, upTo - searched + 1).find("\x1b[") != std::string_view::npos;
+    searched = std::max(searched, upTo);
+    GiveBack(bytes_, given, upTo);
+    given = upTo;
+  };
   if (reading.from) {
     dialect_ = *reading.from;
     reason_ = "--from";
   } else {
-    Detection found = DetectDialect(scanned, hints);
+    Detection found = DetectDialect(scanned, hints, pass);
     if (scanned.size() < content.size() && !hints.present) found.reason += " in its first 16 MiB";
     dialect_ = found.dialect;
     reason_ = std::move(found.reason);
@@ -94,7 +109,9 @@ int Document::Draw(const Reading& reading, const std::string& sauce) {
   const DecodeOptions& options = options_;
   if (!reading.draw) return 0;
   // PCBoard's own lines, unless raw ANSI sequences are in them for the caller's terminal.
-  ansi_ = scanned.find("\x1b[") != std::string_view::npos;
+  for (std::size_t at = searched; !ansi && at < scanned.size(); at = std::min(scanned.size(), at + kScanPiece))
+    pass(std::min(scanned.size(), at + kScanPiece));
+  ansi_ = ansi;
   if (dialect_ == Dialect::kPcboard && !reading.canvas && !ansi_) return 0;
   if (dialect_ == Dialect::kText && !reading.drawText) return 0;
   if (dialect_ == Dialect::kPcboard || dialect_ == Dialect::kText) {

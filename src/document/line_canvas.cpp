@@ -35,13 +35,20 @@ LineCanvas::LineCanvas(Dialect dialect, const DecodeOptions& options, MacroRules
       decoder_(dialect == Dialect::kText ? std::make_unique<GlyphLines>(options) : MakeDecoder(dialect, options)) {}
 
 std::string LineCanvas::Prepare(std::string line) {
-  if (dialect_ == Dialect::kPcboard) SubstituteMacros(line, states_, macros_);
-  if (dialect_ == Dialect::kPcboard && mono_) MonoCodes(line);
+  PrepareInPlace(line);
   return line;
 }
 
-void LineCanvas::Line(std::string line) {
-  decoder_->Feed(Prepare(std::move(line)));
+void LineCanvas::PrepareInPlace(std::string& line) {
+  if (dialect_ == Dialect::kPcboard) SubstituteMacros(line, states_, macros_);
+  if (dialect_ == Dialect::kPcboard && mono_) MonoCodes(line);
+}
+
+void LineCanvas::Line(std::string line) { Draw(line); }
+
+void LineCanvas::Draw(std::string& line) {
+  PrepareInPlace(line);
+  decoder_->Feed(line);
   decoder_->EndLine();
 }
 

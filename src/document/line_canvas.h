@@ -23,6 +23,9 @@ class LineCanvas {
   LineCanvas(Dialect dialect, const DecodeOptions& options, MacroRules macros, bool mono = false);
 
   void Line(std::string line);
+  // The same for a line in the caller's buffer, which keeps its room (and the macros
+  // replaced): for a stream of lines, without an allocation each.
+  void Draw(std::string& line);
   // A line in steps, as it arrives: Prepare gives its text as it is drawn (macros replaced,
   // in mono its codes made coded text's), to be fed in pieces split anywhere and ended.
   // Every line is prepared, in order, once.
@@ -43,6 +46,8 @@ class LineCanvas {
   }
 
  private:
+  void PrepareInPlace(std::string& line);
+
   Dialect dialect_;
   bool mono_;
   MacroRules macros_;

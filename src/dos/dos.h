@@ -81,9 +81,17 @@ struct FindState {
 struct FileBytes {
   std::shared_ptr<const std::uint8_t[]> data;
   std::uint64_t size = 0;
+  // How many of the first bytes are pages of a mapping that reads them from the file again
+  // once given back (GiveBack); 0 for bytes held in memory.
+  std::uint64_t shared = 0;
   const std::uint8_t* begin() const { return data.get(); }
   const std::uint8_t* end() const { return data.get() + size; }
 };
+
+// Gives back the memory of the pages of [from, to) of `bytes` that are the file's own (the
+// page `from` is in too: the caller is done with every byte before `to`, and called last
+// with `from`), so that a scan of a large mapped file holds only the pages it is reading.
+void GiveBack(const FileBytes& bytes, std::uint64_t from, std::uint64_t to);
 
 // The DOS personality: files by handle, directory search, current drive and directory.
 // Paths are DOS paths ("C:\HOME\SYSOP\WELCOME", "GEN\WELCOME", ".."), unless the

@@ -44,9 +44,13 @@ bool MapWhole(int fd, std::uint64_t size, FileBytes& bytes) {
   }
   ::mprotect(map, size, PROT_READ);
   ::madvise(map, size, MADV_SEQUENTIAL);
+  // Small pages, so that a scan that touches a few bytes holds no more than a few pages of
+  // them (a huge page of a freshly written file would be megabytes).
+  ::madvise(map, size, MADV_NOHUGEPAGE);
   bytes.data = std::shared_ptr<const std::uint8_t[]>(
       first, [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); });
   bytes.size = size;
+  bytes.shared = size > kPrivateTail ? (size - kPrivateTail) / page * page : 0;
   return true;
 }
 
@@ -299,6 +303,16 @@ int ReadDescriptorWhole(int fd, FileBytes& bytes, FindEntry& details) {
   bytes = {std::shared_ptr<const std::uint8_t[]>(std::move(data)), got};
   details.size = got;
   return 0;
+}
+
+void GiveBack(const FileBytes& bytes, std::uint64_t from, std::uint64_t to) {
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  from = from / page * page;
+  to = std::min(to, bytes.shared) / page * page;
+  if (from >= to) return;
+  // The mapping is private but never written here: its pages are the file's, read again if
+  // touched again.
+  ::madvise(const_cast<std::uint8_t*>(bytes.begin()) + from, to - from, MADV_DONTNEED);
 }
 
 }  // namespace tavix

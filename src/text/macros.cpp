@@ -101,6 +101,12 @@ MacroDate TodayLocal() {
 void SubstituteMacros(std::string& line, MacroStates& states, const MacroRules& rules) {
   if (rules.mode == MacroMode::kKeep) return;
   if (rules.mode == MacroMode::kMark) return LowerMacros(line);
+  // Most lines hold none, and a line in which none begins is left as it is: one pass over its
+  // '@'s (colour codes, the most of them, passed at a glance) instead of a search for each.
+  bool any = false;
+  for (std::size_t at = line.find('@'); at != std::string::npos && !any; at = line.find('@', at + 1))
+    any = (at + 1 == line.size() || line[at + 1] != 'X') && StartsWithMacro(std::string_view(line).substr(at));
+  if (!any) return;
   for (const Macro& macro : kMacros) {
     const std::size_t at = line.find(macro.text);
     if (at == std::string::npos) continue;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dialects/dialect_files.h"
 #include "support/canvas_picture.h"
 #include "support/case_name.h"
 #include "support/corpus.h"
@@ -69,6 +70,83 @@ TEST(DetectTest, TheContentThatExplainsTheMostWins) {
     EXPECT_EQ(InfoOf(d.dialect).name, InfoOf(c.dialect).name) << c.name;
     EXPECT_EQ(d.reason, c.reason) << c.name;
   }
+}
+
+// Each number in a reason times n.
+std::string Scaled(std::string_view reason, long n) {
+  std::string out;
+  for (std::size_t i = 0; i < reason.size();) {
+    std::size_t j = i;
+    while (j < reason.size() && reason[j] >= '0' && reason[j] <= '9') ++j;
+    if (j == i) {
+      out += reason[i++];
+      continue;
+    }
+    out += std::to_string(std::stol(std::string(reason.substr(i, j - i))) * n);
+    i = j;
+  }
+  return out;
+}
+
+TEST(DetectTest, ALargeContentIsScoredInPiecesAsAWhole) {
+  // Units of odd lengths, repeated over several megabytes, put their codes across the ends of
+  // the pieces the scan reads at every offset.
+  const std::string_view units[] = {
+      "@X1FHello @X07world\r\n",
+      "\x1b[1;33mHi\x1b[0m\x1b[2J\r\n",
+      "\x1b[2J@X1FHi@X07\x1b[5;1H\r\n",
+      "@0F@Hi @1E@there\r\n",
+      "`0EHi `1Fthere\r\n",
+      "|07Hi |15there |CL\r\n",
+      "|kHi |Wthere |S|b |w\r\n",
+      "\x01n\x01hHi\r\n",
+      "\x16\x01\x0fHi\x19 \x05\x16\x01\x0f\r\n",
+  };
+  for (std::string_view u : units) {
+    const std::string unit = std::string(u) + (u.size() % 2 == 0 ? " " : "");
+    const Detection one = DetectDialect(unit);
+    const long n = (5L << 20) / static_cast<long>(unit.size());
+    std::string whole;
+    for (long i = 0; i < n; ++i) whole += unit;
+    const Detection all = DetectDialect(whole);
+    EXPECT_EQ(all.dialect, one.dialect) << unit;
+    EXPECT_EQ(all.reason, Scaled(one.reason, n)) << unit;
+  }
+}
+
+TEST(DetectTest, AnAnsiSequenceRunsOnOverAPiecesEnd) {
+  const std::string params = [] {
+    std::string p;
+    for (int i = 0; i < 3000; ++i) p += "1;";
+    return p;
+  }();
+  for (const std::size_t before : {(1u << 20) - 1, (1u << 20) - 2, (1u << 20) - 40, (2u << 20) - 5000}) {
+    const std::string content = std::string(before, 'a') + "\x1b[" + params + "mHi\x1b[1m" + std::string(2u << 20, 'b');
+    EXPECT_EQ(DetectDialect(content).reason, "2 ANSI sequences, no @X codes") << before;
+    // Unfinished at the end of the text, it is none.
+    const std::string open = std::string(before, 'a') + "\x1b[1m\x1b[0m\x1b[" + params;
+    EXPECT_EQ(DetectDialect(open).reason, "2 ANSI sequences, no @X codes") << before;
+  }
+  // Codes after the end mark are no part of the text, however far on it comes.
+  const std::string marked = std::string(3u << 20, 'a') + "@X1F@X07\x1a" + "\x1b[1m\x1b[2J\x1b[0m";
+  EXPECT_EQ(DetectDialect(marked).reason, "2 @X codes");
+}
+
+TEST(DetectTest, BinaryTextIsCountedTheSameInPieces) {
+  std::string bin;
+  for (int i = 0; i < 150; ++i)
+    bin += std::string(1, "\xdb\xb0 Ab"[i % 5]) + std::string(1, "\x07\x0f\x1f\x01\x4e"[i % 5]);
+  const Evidence whole = ScoreBin(bin);
+  ASSERT_GT(whole.score, 0);
+  for (std::size_t a = 0; a <= bin.size(); a += 7)
+    for (std::size_t b = a; b <= bin.size(); b += 13) {
+      BinCount count;
+      count.Feed(std::string_view(bin).substr(0, a));
+      count.Feed(std::string_view(bin).substr(a, b - a));
+      count.Feed(std::string_view(bin).substr(b));
+      EXPECT_EQ(count.Result().score, whole.score) << a << " " << b;
+      EXPECT_EQ(count.Result().codes, whole.codes) << a << " " << b;
+    }
 }
 
 TEST(DetectTest, BinaryTextHasItsControlsInTheAttributeBytes) {
