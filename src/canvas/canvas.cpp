@@ -37,13 +37,18 @@ std::span<const std::uint8_t> CanvasFont::Glyph(int code) const {
 
 namespace {
 
-// A row of one cell in doubling copies, which go many bytes at a step where a loop of
-// two-byte cells would not.
+// A row of one cell, eight bytes at a store: rows are short, and a call to memcpy for each
+// doubling cost more than the fill.
 void FillRow(std::span<Cell> row, Cell fill) {
-  if (row.empty()) return;
-  row[0] = fill;
-  for (std::size_t n = 1; n < row.size(); n *= 2)
-    std::memcpy(row.data() + n, row.data(), std::min(n, row.size() - n) * sizeof(Cell));
+  static_assert(sizeof(Cell) == 2);
+  std::uint16_t cell = 0;
+  std::memcpy(&cell, &fill, sizeof cell);
+  const std::uint64_t word = cell * 0x0001000100010001ULL;
+  auto* out = reinterpret_cast<unsigned char*>(row.data());
+  const std::size_t bytes = row.size() * sizeof(Cell);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, &word, 8);
+  for (; i < bytes; i += 2) std::memcpy(out + i, &cell, 2);
 }
 
 }  // namespace
