@@ -113,7 +113,13 @@ CatRenderer CatRenderer::RowsAlike() const { return CatRenderer(colourMode_, tab
 
 char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
   std::size_t end = cells.size() / 2;
+  // Most of a row of a short line is blanks: four cells at a step from the end.
+  static constexpr std::array<unsigned char, 8> kBlanks{' ', 0x07, ' ', 0x07, ' ', 0x07, ' ', 0x07};
+  for (; end >= 4; end -= 4)
+    if (std::memcmp(cells.data() + 2 * end - 8, kBlanks.data(), 8) != 0) break;
   while (end > 0 && cells[2 * end - 2] == ' ' && cells[2 * end - 1] == 0x07) --end;
+  // In a local: the stores to `out` could otherwise be the pointer's own bytes.
+  Tables& tables = *tables_;
   // Each cell's change of colour written whether there is one or not (none is no bytes): art
   // changes colour too often for a branch on it to be guessed.
   int last = -1;
@@ -121,7 +127,7 @@ char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
 #if defined(__SSE2__)
     // Text in one colour, as most of a file of lines is: sixteen cells of printable ASCII in
     // the colour the terminal has are their characters alone.
-    while (i + 16 <= end && cells[2 * i + 1] == last && tables_->Sgr(last, cells[2 * i + 1]).size == 0) {
+    while (i + 16 <= end && cells[2 * i + 1] == last && tables.Sgr(last, cells[2 * i + 1]).size == 0) {
       const auto* at = reinterpret_cast<const __m128i*>(cells.data() + 2 * i);
       const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
       const __m128i low = _mm_set1_epi16(0x00FF);
@@ -138,12 +144,12 @@ char* CatRenderer::Row(std::span<const std::uint8_t> cells, char* out) {
     if (i == end) break;
 #endif
     const std::uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
-    const Bytes& b = tables_->Sgr(last, attr);
+    const Bytes& b = tables.Sgr(last, attr);
     std::memcpy(out, b.data, sizeof b.data);
     out += b.size;
     last = attr;
-    std::memcpy(out, &tables_->glyphWords[ch], 4);
-    out += tables_->glyphSizes[ch];
+    std::memcpy(out, &tables.glyphWords[ch], 4);
+    out += tables.glyphSizes[ch];
   }
   if (last >= 0 && !plain_) {
     std::memcpy(out, "\x1b[0m", 4);
