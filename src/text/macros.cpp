@@ -8,6 +8,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/cp437.h"
 #include "text/two_digit.h"
 
@@ -98,15 +102,36 @@ MacroDate TodayLocal() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+namespace {
+
+// Whether a macro begins anywhere in `text`: one pass over its '@'s, the colour codes ("@X",
+// the most of them) passed sixteen bytes at a time, where a search for each '@' cost a call.
+bool AnyMacroStart(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('X')), _mm_cmpeq_epi8(here, _mm_set1_epi8('@')))));
+    for (; mask != 0; mask &= mask - 1)
+      if (StartsWithMacro(text.substr(i + static_cast<std::size_t>(__builtin_ctz(mask))))) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '@' && (i + 1 == n || p[i + 1] != 'X') && StartsWithMacro(text.substr(i))) return true;
+  return false;
+}
+
+}  // namespace
+
 void SubstituteMacros(std::string& line, MacroStates& states, const MacroRules& rules) {
   if (rules.mode == MacroMode::kKeep) return;
   if (rules.mode == MacroMode::kMark) return LowerMacros(line);
-  // Most lines hold none, and a line in which none begins is left as it is: one pass over its
-  // '@'s (colour codes, the most of them, passed at a glance) instead of a search for each.
-  bool any = false;
-  for (std::size_t at = line.find('@'); at != std::string::npos && !any; at = line.find('@', at + 1))
-    any = (at + 1 == line.size() || line[at + 1] != 'X') && StartsWithMacro(std::string_view(line).substr(at));
-  if (!any) return;
+  // Most lines hold none, and a line in which none begins is left as it is.
+  if (!AnyMacroStart(line)) return;
   for (const Macro& macro : kMacros) {
     const std::size_t at = line.find(macro.text);
     if (at == std::string::npos) continue;
