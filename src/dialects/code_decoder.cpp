@@ -7,6 +7,10 @@ void CodeDecoder::Feed(std::string_view bytes) {
     if (!reading_) {
       bytes.remove_prefix(machine_.Feed(bytes, stops_, lead_));
       if (bytes.empty()) break;
+      if (const std::size_t n = WholeCode(bytes); n != 0) {
+        bytes.remove_prefix(n);
+        continue;
+      }
     }
     const auto byte = static_cast<std::uint8_t>(bytes.front());
     bytes.remove_prefix(1);

@@ -37,6 +37,9 @@ class CodeDecoder : public Decoder {
   // A lead byte met in the text (reading_ false), or the next byte of the code being read.
   // Code() sets reading_ while a code goes on.
   virtual void Code(std::uint8_t byte) = 0;
+  // A lead byte met in the text, at the start of `bytes`: the length of a whole code there,
+  // read at once, or 0 to read it byte by byte. Codes come every few bytes in most files.
+  virtual std::size_t WholeCode(std::string_view /*bytes*/) { return 0; }
   // The line or the input ended inside a code; by default what was held is text.
   virtual void EndCode() { NotCode(); }
 

@@ -68,6 +68,15 @@ class PcboardDecoder : public CodeDecoder {
     }
   }
 
+  // "@X" and two digits as the byte-by-byte reading would take them.
+  std::size_t WholeCode(std::string_view bytes) override {
+    if (bytes.size() < 4 || bytes[0] != '@' || bytes[1] != 'X') return 0;
+    const int bg = CodeDigitValue(bytes[2]), fg = CodeDigitValue(bytes[3]);
+    if (bg < 0 || fg < 0) return 0;
+    machine_.SetAttr(static_cast<std::uint8_t>(bg << 4 | fg));
+    return 4;
+  }
+
   // A code cut by the line's end still counts, its missing digits as 0.
   void EndCode() override {
     if (!reading_) return;
