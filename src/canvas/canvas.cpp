@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavix {
 
 static_assert(Canvas::kMaxRows == 1'000'000, "kTooManyRows names the limit");
@@ -37,7 +41,7 @@ std::span<const std::uint8_t> CanvasFont::Glyph(int code) const {
 
 namespace {
 
-// A row of one cell, eight bytes at a store: rows are short, and a call to memcpy for each
+// A row of one cell, sixteen bytes at a store: rows are short, and a call to memcpy for each
 // doubling cost more than the fill.
 void FillRow(std::span<Cell> row, Cell fill) {
   static_assert(sizeof(Cell) == 2);
@@ -47,6 +51,10 @@ void FillRow(std::span<Cell> row, Cell fill) {
   auto* out = reinterpret_cast<unsigned char*>(row.data());
   const std::size_t bytes = row.size() * sizeof(Cell);
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wide = _mm_set1_epi64x(static_cast<long long>(word));
+  for (; i + 16 <= bytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), wide);
+#endif
   for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, &word, 8);
   for (; i < bytes; i += 2) std::memcpy(out + i, &cell, 2);
 }
