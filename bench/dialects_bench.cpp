@@ -15,18 +15,20 @@
 #include "ansi_art.h"
 #include "dialects/detect.h"
 #include "dialects/registry.h"
+#include "side_by_side.h"
 
 namespace {
 
 using namespace tavix;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::MemcpyOnce;
+using bench::Seconds;
 
 const std::string& Art() {
   static const std::string art = bench::AnsiArt(32u << 20);
   return art;
 }
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double DecodeOnce(const std::string& art) {
   const auto start = Clock::now();
@@ -36,14 +38,6 @@ double DecodeOnce(const std::string& art) {
   decoder->Finish();
   benchmark::DoNotOptimize(decoder->canvas().Rows());
   if (decoder->Refused()) std::abort();
-  return Seconds(start);
-}
-
-double MemcpyOnce(const std::string& art, std::vector<char>& out) {
-  const auto start = Clock::now();
-  std::memcpy(out.data(), art.data(), art.size());
-  benchmark::DoNotOptimize(out.data());
-  benchmark::ClobberMemory();
   return Seconds(start);
 }
 
@@ -80,11 +74,6 @@ void BM_DetectDialect(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Art().size()));
 }
 BENCHMARK(BM_DetectDialect)->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

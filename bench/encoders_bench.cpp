@@ -19,6 +19,7 @@
 #include "dialects/detect.h"
 #include "dialects/encoder.h"
 #include "dialects/registry.h"
+#include "side_by_side.h"
 #include "support/canvas_picture.h"
 #include "support/encoding.h"
 #include "support/sauce_hints.h"
@@ -26,9 +27,10 @@
 namespace {
 
 using namespace tavix;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using bench::Clock;
+using bench::Median;
+using bench::MemcpyOnce;
+using bench::Seconds;
 
 Canvas DecodeAnsi(const std::string& art) {
   const std::unique_ptr<Decoder> decoder = MakeDecoder(Dialect::kAnsi, {});
@@ -57,19 +59,6 @@ double DecodeOnce(const std::string& art) {
   const Canvas canvas = DecodeAnsi(art);
   benchmark::DoNotOptimize(canvas.Rows());
   return Seconds(start);
-}
-
-double MemcpyOnce(const std::string& art, std::vector<char>& out) {
-  const auto start = Clock::now();
-  std::memcpy(out.data(), art.data(), art.size());
-  benchmark::DoNotOptimize(out.data());
-  benchmark::ClobberMemory();
-  return Seconds(start);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // The process's resident memory and its peak, in bytes (Linux); the peak can be reset.

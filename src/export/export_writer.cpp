@@ -51,6 +51,21 @@ int Close(FileServices& files, int handle) {
   return error != 0 ? SharedCode(error) : 0;
 }
 
+// The rest of the buffer written and the file closed: 0 and the rising tone, or the failure,
+// the file removed (it is this command's own: a partial copy would pass for a whole one).
+int Finish(Console& con, std::string_view name, int handle, std::string& buffer, int failure) {
+  if (failure == 0) failure = Flush(con.files, handle, buffer);
+  const int closed = Close(con.files, handle);
+  if (failure == 0) failure = closed;
+  if (failure != 0) {
+    int ignored = 0;
+    con.files.DeleteFile(name, ignored);
+    return failure;
+  }
+  con.input.PlaySound(8);
+  return 0;
+}
+
 }  // namespace
 
 int EXPORT(Console& con, std::string_view name, std::int64_t lineCount, int mode,
@@ -74,17 +89,7 @@ int EXPORT(Console& con, std::string_view name, std::int64_t lineCount, int mode
   text += buffer.size();
   if (!sauce.empty())
     buffer += SauceForOutput(sauce, text, kSauceCharacter, mode == kExportAnsi ? kSauceAnsi : kSauceAscii);
-  if (failure == 0) failure = Flush(con.files, handle, buffer);
-  const int closed = Close(con.files, handle);
-  if (failure == 0) failure = closed;
-  if (failure != 0) {
-    // The file is this command's own: a partial copy would pass for a whole one.
-    int ignored = 0;
-    con.files.DeleteFile(name, ignored);
-    return failure;
-  }
-  con.input.PlaySound(8);
-  return 0;
+  return Finish(con, name, handle, buffer, failure);
 }
 
 namespace {
@@ -106,16 +111,7 @@ int ExportCanvas(Console& con, std::string_view name, const Document& doc, const
     if (failure == 0 && buffer.size() >= kFlushAt) failure = Flush(con.files, handle, buffer);
   });
   buffer += CanvasSauce(dialect, canvas, doc.Sauce(), text, report);
-  if (failure == 0) failure = Flush(con.files, handle, buffer);
-  const int closed = Close(con.files, handle);
-  if (failure == 0) failure = closed;
-  if (failure != 0) {
-    int ignored = 0;
-    con.files.DeleteFile(name, ignored);
-    return failure;
-  }
-  con.input.PlaySound(8);
-  return 0;
+  return Finish(con, name, handle, buffer, failure);
 }
 
 }  // namespace

@@ -206,10 +206,10 @@ int RewriteAroundRecord(OpenFile& old, std::string_view name, const FileEnding& 
   return PutInPlace(temp, old, name, e, error);
 }
 
-// Opens the file, checks that its ending is the one the flags describe, runs the change and
-// closes the file again.
+// Opens the file for a repair, reads its ending, runs the change on both and closes the file
+// again: the change's error, or the close's.
 template <typename Change>
-int Repair(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags, Change change) {
+int WithEnding(FileServices& files, Dos& dos, std::string_view name, Change change) {
   int handle = 0, error = 0;
   files.OpenFile(name, 2, 1, handle, error);
   if (error != 0) return error;
@@ -217,11 +217,18 @@ int Repair(FileServices& files, Dos& dos, std::string_view name, EndingFlags fla
   error = CallError(dos, dos.Status(static_cast<std::uint16_t>(handle), file.opened));
   FileEnding ending;
   if (error == 0) error = ReadEnding(files, dos, handle, ending);
-  if (error == 0 && ending.flags != flags) error = repairerr::kEndingChanged;
   if (error == 0) error = change(file, ending);
   int closed = 0;
   files.CloseFile(handle, closed);
   return error != 0 ? error : closed;
+}
+
+// WithEnding, once the ending is seen to be the one the flags describe.
+template <typename Change>
+int Repair(FileServices& files, Dos& dos, std::string_view name, EndingFlags flags, Change change) {
+  return WithEnding(files, dos, name, [&](OpenFile& file, const FileEnding& ending) {
+    return ending.flags != flags ? repairerr::kEndingChanged : change(file, ending);
+  });
 }
 
 // Bytes [begin, end) of one open file to the end of another, each LF without a CR before it
@@ -252,19 +259,13 @@ int CopyWithCrLf(Dos& dos, int from, int to, std::int64_t begin, std::int64_t en
 
 int RepairLoneLfs(FileServices& files, Dos& dos, std::string_view name, std::uint64_t& changed) {
   changed = 0;
-  int handle = 0, error = 0;
-  files.OpenFile(name, 2, 1, handle, error);
-  if (error != 0) return error;
-  OpenFile file{files, dos, handle, {}};
-  error = CallError(dos, dos.Status(static_cast<std::uint16_t>(handle), file.opened));
-  FileEnding e;
-  if (error == 0) error = ReadEnding(files, dos, handle, e);
-  std::string after;  // the marks, comments and record after the text, kept as they are
-  if (error == 0) error = ReadRange(dos, handle, e.textEnd, e.length, after);
-  if (error == 0) {
+  return WithEnding(files, dos, name, [&](OpenFile& file, const FileEnding& e) {
+    std::string after;  // the marks, comments and record after the text, kept as they are
+    int error = ReadRange(dos, file.handle, e.textEnd, e.length, after);
+    if (error != 0) return error;
     Temporary temp(dos);
     error = temp.Create(name);
-    if (error == 0) error = CopyWithCrLf(dos, handle, temp.Handle(), 0, e.textEnd, changed);
+    if (error == 0) error = CopyWithCrLf(dos, file.handle, temp.Handle(), 0, e.textEnd, changed);
     // FileSize follows the text where it said the text's size; a wrong one is left for the
     // user to see.
     const SauceNumbers said = SauceNumbersOf(after);
@@ -272,34 +273,21 @@ int RepairLoneLfs(FileServices& files, Dos& dos, std::string_view name, std::uin
       after = SauceForOutput(after, static_cast<std::uint64_t>(e.textEnd) + changed,
                              static_cast<std::uint8_t>(said.dataType), static_cast<std::uint8_t>(said.fileType));
     if (error == 0) error = WriteAll(dos, temp.Handle(), after);
-    error = PutInPlace(temp, file, name, e, error, changed > 0);
-  }
-  int closed = 0;
-  files.CloseFile(handle, closed);
-  return error != 0 ? error : closed;
+    return PutInPlace(temp, file, name, e, error, changed > 0);
+  });
 }
 
 int RepairMetadata(FileServices& files, Dos& dos, std::string_view name, const FileEnding& seen,
                    std::string_view metadata) {
-  int handle = 0, error = 0;
-  files.OpenFile(name, 2, 1, handle, error);
-  if (error != 0) return error;
-  OpenFile file{files, dos, handle, {}};
-  error = CallError(dos, dos.Status(static_cast<std::uint16_t>(handle), file.opened));
-  FileEnding e;
-  if (error == 0) error = ReadEnding(files, dos, handle, e);
-  if (error == 0 && !SameEnding(e, seen)) error = repairerr::kEndingChanged;
-  if (error == 0) {
+  return WithEnding(files, dos, name, [&](OpenFile& file, const FileEnding& e) {
+    if (!SameEnding(e, seen)) return repairerr::kEndingChanged;
     Temporary temp(dos);
     std::vector<char> block(kCopyBlock);
-    error = temp.Create(name);
-    if (error == 0) error = CopyRange(dos, handle, temp.Handle(), 0, e.textEnd, block);
+    int error = temp.Create(name);
+    if (error == 0) error = CopyRange(dos, file.handle, temp.Handle(), 0, e.textEnd, block);
     if (error == 0) error = WriteAll(dos, temp.Handle(), metadata);
-    error = PutInPlace(temp, file, name, e, error);
-  }
-  int closed = 0;
-  files.CloseFile(handle, closed);
-  return error != 0 ? error : closed;
+    return PutInPlace(temp, file, name, e, error);
+  });
 }
 
 int ReadEnding(FileServices&, Dos& dos, int handle, FileEnding& ending) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "batch/batch_test_support.h"
 #include "dialects/encoder.h"
@@ -81,11 +82,10 @@ const std::string kMimic =
 TEST(BatchTo, EveryFileReadsBackAsItsCanvasInEveryDialect) {
   TempDir dir;
   std::vector<std::filesystem::path> files = {dir.Write("mimic.ans", kMimic)};
-  for (const char* folder : {TAVIX_DIALECT_CORPUS_DIR, TAVIX_CORPUS_DIR}) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
-      if (e.is_regular_file() && e.path().filename() != "README.md") files.push_back(e.path());
-  }
+  const std::vector<std::filesystem::path> corpus = testing::CorpusFiles();
+  files.insert(files.end(), corpus.begin(), corpus.end());
+  // Without the shared corpus the mimic stands alone; said, as a skip would say it.
+  if (corpus.empty()) std::cout << "no shared corpus at " << TAVIX_CORPUS_DIR << ": the mimic alone\n";
   int lossy = 0;
   const std::pair<const char*, MacroMode> kMacroModes[] = {{"--macros=keep", MacroMode::kKeep},
                                                            {"--macros=expand", MacroMode::kExpand},
