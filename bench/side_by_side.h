@@ -12,9 +12,7 @@ namespace tavix::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+inline double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Copying the bytes: the floor any conversion of them stands on.
 inline double MemcpyOnce(const std::string& art, std::vector<char>& out) {
